@@ -1,0 +1,170 @@
+#pragma once
+// The cut-out tool. Brush strokes and flood fills write labels (object, background, object or background,
+// none) into a marked region drawn straight into the document's current pixels; Separate lets GrowCut
+// decide every unmarked point; the Effect regime then shows the object over a replaced background. The
+// tool owns the region and its option frame's state; the tool panel owns the frame, each view its control.
+
+#include "cutout/MarkedRegion.h"
+#include "cutout/SeparationRun.h"
+#include "tools/BrushTool.h"
+#include "tools/SeparationCommandState.h"
+
+#include <cstdint>
+#include <memory>
+
+class TQpSeparationFrame;
+struct TQpGuid;
+
+class TQpSeparationTool : public TQpBrushTool
+{
+public:
+    enum TRegime : int
+    {
+        kEdge = 0,
+        kFull = 1,
+        kEffect = 2
+    };
+    // The label the brush and the fill write.
+    enum TArea : int
+    {
+        kCleaning = 0,
+        kObject = 1,
+        kBackground = 2,
+        kUnknown = 3
+    };
+
+    TQpSeparationTool();
+    ~TQpSeparationTool() override;
+
+    TQpSeparationFrame* Frame() const { return m_frame; }
+    TMarkedRegion& Region() { return m_region; }
+    const TMarkedRegion& Region() const { return m_region; }
+
+    int BackgroundEffect() const { return m_backgroundEffect; }
+    std::uint32_t BackgroundColor() const { return m_backgroundColor; }
+    int BlurLevel() const { return m_blurLevel; }
+    int ShadowLevel() const { return m_shadowLevel; }
+    std::uint32_t MonochromeColor() const { return m_monochromeColor; }
+    int Area() const { return m_area; }
+    int Regime() const { return m_regime; }
+    bool FillMode() const { return m_fillMode; }
+    bool Separating() const { return m_separating; }
+    int PreviousRegime() const { return m_previousRegime; }
+    void SetPreviousRegime(int value) { m_previousRegime = value; }
+    const TSeparationRecord& BeforeRecord() const { return m_before; }
+    const TSeparationRecord& AfterRecord() const { return m_after; }
+
+    // Setters clamp to the ranges of their controls, since script words and settings reach them unchecked.
+    void SetArea(int area);
+    void SetRegime(int regime);
+    void SetFillMode(bool value);
+    void SetBackgroundEffect(int effect);
+    void SetBackgroundColor(std::uint32_t color);
+    void SetBlurLevel(int level);
+    void SetShadowLevel(int level);
+    void SetMonochromeColor(std::uint32_t color);
+
+    // Actions.
+    void Separate();
+    void Clear();
+    void FillAt(TQpPoint point);
+    void SwitchToEdge();
+    void SwitchToFull();
+    void SwitchToEffect();
+    void ApplyEffect();
+    void Swap();
+    void Done();
+    void Store();
+
+    // The frame's handlers.
+    void AreaTXButtonClick(int tag);
+    void RegimeEdgeTBXButtonClick();
+    void RegimeFullTBXButtonClick();
+    void RegimeEffectTBXButtonClick();
+    void SeparateTBXButtonClick();
+    void ClearTBXButtonClick();
+    void SwapTBXButtonClick();
+    void StoreTBXButtonClick();
+    void DoneTBXButtonClick();
+    void FillTBXButtonClick();
+    void AbortTBXButtonClick();
+    void BackgroundEffectTntRadioGroupClick(int index);
+
+    // The region's share of the steps, also run by undo and redo: no recording, no edit session.
+    void ConvertToEdge(ISeparationHost& host);
+    void ConvertToFull(ISeparationHost& host);
+    bool ShowResult(TBackgroundEffect effect, ISeparationHost& host);
+    // The record's effect and parameter into the region, and the background redrawn with them.
+    void ApplyEffectRecord(const TSeparationRecord& record, ISeparationHost& host);
+    void ApplyEffectParameter(const TSeparationRecord& record);
+    void SwapResult(ISeparationHost& host);
+    void ClearLabels(ISeparationHost& host);
+    // Attaches the region to the document's current pixels, whose storage geometry operations replace.
+    bool AttachRegion(TQpGraphicsDocument* document);
+
+    virtual void CreateControls();
+    virtual const TQpGuid& SettingsGuid() const;
+
+    void Localize() override;
+    void LoadSettings(TQpSDFReader& reader) override;
+    void SaveSettings(TQpSDFWriter& writer) override;
+    void UpdateControls() override;
+    void DemoCommand(IQpDemoPlayer* player, const QString& word, bool& handled,
+                     TQpDemoScriptUserAction* action, const TQpDemoParams& params) override;
+    void DemoPoint(IQpDemoPlayer* player, const TQpDemoParams& params, bool& handled, QPoint& point) override;
+    void CommitEdit() override;
+    void BeginDocumentEdit(TQpGraphicsView* view) override;
+    void DocumentOpened(TQpGraphicsDocument* document) override;
+    void SetToolVisible(bool value) override;
+    void ImageChanged(TQpGraphicsDocument* document, TQpGraphicsTool* tool, const TQpRect& rect) override;
+    void Activated() override;
+    bool BeginStroke(TQpDrawToolControl* control, Qt::MouseButton button,
+                     Qt::KeyboardModifiers shift) override;
+    void ApplyRect(const TQpRect& rect) override;
+    void EndStroke() override;
+    void DocumentClosing(TQpGraphicsDocument* document) override;
+
+private:
+    class THost;
+
+    TSeparationRecord EffectRecord(TSeparationRecord::TKind kind) const;
+    // Begins the edit session on the active view with the region attached; false without a document.
+    bool BeginAction();
+    void RecordCommand(const char* suffix);
+    void RecordValue(const char* suffix, long long value);
+    bool AbortRequested() const;
+
+    TQpSeparationFrame* m_frame = nullptr;
+    // Without a tool panel the tool keeps its frame itself.
+    std::unique_ptr<TQpSeparationFrame> m_ownFrame;
+    int m_backgroundEffect = 0;
+    std::uint32_t m_backgroundColor = 0xFFFFFF;
+    int m_blurLevel = 3;
+    int m_shadowLevel = 3;
+    std::uint32_t m_monochromeColor = 0xFFFFFF;
+    int m_area = kObject;
+    int m_regime = kEdge;
+    bool m_fillMode = false;
+    TMarkedRegion m_region;
+    bool m_firstUpdate = true;
+    int m_previousRegime = kEdge;
+    bool m_separating = false;
+    TSeparationRecord m_before;
+    TSeparationRecord m_after;
+};
+
+class TQpSeparationToolControl : public TQpBrushToolControl
+{
+public:
+    using TQpBrushToolControl::TQpBrushToolControl;
+
+    TQpSeparationTool* SeparationTool() const;
+
+    void PaintOverlay(TQpViewCanvas& canvas) override;
+    bool SetCursor(Qt::KeyboardModifiers shift, QPoint point, int& cursor) override;
+    bool MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, QPoint point) override;
+    bool MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, QPoint point) override;
+};
+
+// The one separation tool; null before it is created and after it is destroyed.
+extern TQpSeparationTool* QpSeparationTool;
