@@ -1,0 +1,547 @@
+// The cutout as a user makes it: the real program on a real photo, marks painted with real pointer
+// drags, Separate, the colour effect, Done and Save As through the keyboard; the saved file must keep
+// the object's pixels and carry the chosen colour everywhere else.
+
+#ifdef VELMORA_HAVE_XTEST
+
+#include "core/QpGuid.h"
+#include "core/QpSDF.h"
+#include "e2e/XvfbSession.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cmath>
+#include <csignal>
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+#include <optional>
+#include <vector>
+// Last: the X headers define macros (None, Bool, Status) that clash with names in the headers above.
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace {
+
+constexpr QRgb kViewBackground = 0x404040;
+// A colour no pixel of the photo has, so that the background the effect paints is unambiguous.
+constexpr QRgb kKeyColor = 0x00FF00;
+constexpr int kBrushSize = 25;
+constexpr int kScreenWidth = 1280;
+constexpr int kScreenHeight = 800;
+
+const QString kCaseFolder = QStringLiteral(VELMORA_TESTDATA_DIR "/cutout/bowl_meadow");
+
+struct TWidgetState
+{
+    QRect Rect;
+    bool Enabled = false;
+    bool Checked = false;
+};
+using TWidgetStates = std::map<QString, TWidgetState>;
+
+// The program's map of its named widgets; the first line of a name wins.
+TWidgetStates ReadWidgetMap(const QString& fileName)
+{
+    TWidgetStates states;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return states;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() != 7 || states.count(QString::fromUtf8(fields[0])) != 0)
+            continue;
+        TWidgetState state;
+        state.Rect = QRect(fields[1].toInt(), fields[2].toInt(), fields[3].toInt(), fields[4].toInt());
+        state.Enabled = fields[5] == "1";
+        state.Checked = fields[6] == "1";
+        states[QString::fromUtf8(fields[0])] = state;
+    }
+    return states;
+}
+
+bool Visible(const TWidgetStates& states, const QString& name)
+{
+    return states.count(name) != 0;
+}
+
+bool Usable(const TWidgetStates& states, const QString& name)
+{
+    const auto found = states.find(name);
+    return found != states.end() && found->second.Enabled;
+}
+
+bool Checked(const TWidgetStates& states, const QString& name)
+{
+    const auto found = states.find(name);
+    return found != states.end() && found->second.Checked;
+}
+
+// Polls the map until `ready` holds; the map it saw last is left in `states`.
+bool WaitForMap(const QString& fileName, int timeoutMs, TWidgetStates& states,
+                const std::function<bool(const TWidgetStates&)>& ready)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        states = ReadWidgetMap(fileName);
+        if (ready(states))
+            return true;
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QThread::msleep(100);
+    }
+}
+
+// Pointer and keyboard of the virtual server, driven through XTest as a user's hand would.
+class TXInput
+{
+public:
+    explicit TXInput(const QString& display) : m_display(XOpenDisplay(display.toLocal8Bit().constData())) {}
+    ~TXInput()
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    TXInput(const TXInput&) = delete;
+    TXInput& operator=(const TXInput&) = delete;
+
+    bool Ok() const { return m_display != nullptr; }
+
+    void MoveTo(QPoint at)
+    {
+        XTestFakeMotionEvent(m_display, 0, at.x(), at.y(), CurrentTime);
+        XSync(m_display, False);
+    }
+    void Button(bool down)
+    {
+        XTestFakeButtonEvent(m_display, 1, down ? True : False, CurrentTime);
+        XSync(m_display, False);
+    }
+    void Click(QPoint at)
+    {
+        MoveTo(at);
+        QThread::msleep(60);
+        Button(true);
+        QThread::msleep(40);
+        Button(false);
+        QThread::msleep(40);
+    }
+    // Press, move in small steps, release: the brush sees one continuous stroke.
+    void Drag(QPointF from, QPointF to)
+    {
+        MoveTo(from.toPoint());
+        QThread::msleep(4);
+        Button(true);
+        QThread::msleep(4);
+        const double length = std::hypot(to.x() - from.x(), to.y() - from.y());
+        const int steps = std::max(1, static_cast<int>(std::ceil(length / 6.0)));
+        for (int i = 1; i <= steps; ++i) {
+            MoveTo((from + (to - from) * (double(i) / steps)).toPoint());
+            QThread::msleep(2);
+        }
+        Button(false);
+        QThread::msleep(4);
+    }
+    void Key(KeySym symbol, bool control = false)
+    {
+        const KeyCode code = XKeysymToKeycode(m_display, symbol);
+        const bool shift = XkbKeycodeToKeysym(m_display, code, 0, 0) != symbol;
+        const KeyCode controlCode = XKeysymToKeycode(m_display, XK_Control_L);
+        const KeyCode shiftCode = XKeysymToKeycode(m_display, XK_Shift_L);
+        if (control)
+            XTestFakeKeyEvent(m_display, controlCode, True, CurrentTime);
+        if (shift)
+            XTestFakeKeyEvent(m_display, shiftCode, True, CurrentTime);
+        XTestFakeKeyEvent(m_display, code, True, CurrentTime);
+        XTestFakeKeyEvent(m_display, code, False, CurrentTime);
+        if (shift)
+            XTestFakeKeyEvent(m_display, shiftCode, False, CurrentTime);
+        if (control)
+            XTestFakeKeyEvent(m_display, controlCode, False, CurrentTime);
+        XSync(m_display, False);
+        QThread::msleep(30);
+    }
+    void Type(const QString& text)
+    {
+        for (const QChar c : text)
+            Key(c == QLatin1Char('.') ? XK_period : c == QLatin1Char('_') ? XK_underscore : c.unicode());
+    }
+
+private:
+    Display* m_display;
+};
+
+// The program's settings file as the program itself writes it: the window over the whole screen,
+// the separation tool in the Full regime with the key colour as its background colour.
+bool WriteSettings(const QString& fileName)
+{
+    QDir().mkpath(QFileInfo(fileName).absolutePath());
+    std::ofstream file(QFile::encodeName(fileName).toStdString(), std::ios::binary);
+    TQpSDFWriter writer(file);
+    std::array<std::uint8_t, 44> placement{};
+    const std::array<std::int32_t, 11> fields = {44, 0, 1, -1, -1, -1, -1, 0, 0, kScreenWidth, kScreenHeight};
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        for (std::size_t b = 0; b < 4; ++b)
+            placement[4 * i + b] =
+                static_cast<std::uint8_t>(static_cast<std::uint32_t>(fields[i]) >> (8 * b));
+    bool ok = writer.WriteBeginNode(1, *TQpGuid::Parse("{7AF6D7FF-618B-41D9-882E-419D500DF28B}"));
+    ok = ok && writer.WriteData(2, placement.data(), placement.size()) && writer.WriteEndNode();
+    ok = ok && writer.WriteBeginNode(1, *TQpGuid::Parse("{09DBB784-BB3E-49EE-A9FC-F31F762510F3}"));
+    // Colours are stored with red in the low byte.
+    const std::int32_t color = qRed(kKeyColor) | qGreen(kKeyColor) << 8 | qBlue(kKeyColor) << 16;
+    ok = ok && writer.WriteInteger(1, kBrushSize) && writer.WriteInteger(2, 0) &&
+         writer.WriteInteger(3, color) && writer.WriteInteger(7, 1) && writer.WriteInteger(8, 1) &&
+         writer.WriteEndNode();
+    file.close();
+    return ok && file.good();
+}
+
+bool IsViewBackground(QRgb pixel)
+{
+    return (pixel & 0xFFFFFF) == kViewBackground;
+}
+
+// The photo's rectangle on screen: the view is the area its dark grey frames, the photo the part of
+// it that is not that grey.
+QRect ShownPhoto(const QImage& shot)
+{
+    std::vector<int> rows(static_cast<std::size_t>(shot.height())),
+        columns(static_cast<std::size_t>(shot.width()));
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (IsViewBackground(shot.pixel(x, y))) {
+                ++rows[static_cast<std::size_t>(y)];
+                ++columns[static_cast<std::size_t>(x)];
+            }
+    // Rows and columns with a fair share of that grey; stray text pixels of it do not count.
+    auto span = [](const std::vector<int>& counts, int minimum) {
+        int first = -1, last = -1;
+        for (std::size_t i = 0; i < counts.size(); ++i)
+            if (counts[i] >= minimum) {
+                first = first < 0 ? static_cast<int>(i) : first;
+                last = static_cast<int>(i);
+            }
+        return std::pair(first, last);
+    };
+    const auto [top, bottom] = span(rows, 20);
+    const auto [left, right] = span(columns, 8);
+    if (top < 0 || left < 0)
+        return {};
+    int photoLeft = INT_MAX, photoTop = INT_MAX, photoRight = -1, photoBottom = -1;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x)
+            if (!IsViewBackground(shot.pixel(x, y))) {
+                photoLeft = std::min(photoLeft, x);
+                photoTop = std::min(photoTop, y);
+                photoRight = std::max(photoRight, x);
+                photoBottom = std::max(photoBottom, y);
+            }
+    return photoRight < 0 ? QRect() : QRect(QPoint(photoLeft, photoTop), QPoint(photoRight, photoBottom));
+}
+
+struct TPlacement
+{
+    QPointF Origin; // screen position of the photo's top-left corner
+    double Scale = 1;
+};
+
+// Mean colour difference between the screen and the photo placed at `origin` with `scale`, over a
+// grid of samples inside `shown`.
+double PlacementError(const QImage& shot, const QRect& shown, const QImage& photo, QPointF origin,
+                      double scale)
+{
+    double sum = 0;
+    int count = 0;
+    for (int sy = shown.top() + 3; sy < shown.bottom() - 3; sy += 9)
+        for (int sx = shown.left() + 3; sx < shown.right() - 3; sx += 9) {
+            const int px = static_cast<int>((sx + 0.5 - origin.x()) / scale);
+            const int py = static_cast<int>((sy + 0.5 - origin.y()) / scale);
+            if (px < 0 || py < 0 || px >= photo.width() || py >= photo.height())
+                return 1e9;
+            const QRgb a = shot.pixel(sx, sy);
+            const QRgb b = photo.pixel(px, py);
+            sum +=
+                std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+            ++count;
+        }
+    return count > 0 ? sum / (3.0 * count) : 1e9;
+}
+
+// Where the view shows the photo. The view may cut the fitted photo on one side when its size changed
+// after fitting, so the scale comes from the uncut axis and the corner from whichever side matches.
+std::optional<TPlacement> PlacePhoto(const QImage& shot, const QRect& shown, const QImage& photo)
+{
+    const double scale =
+        std::max(shown.width() / double(photo.width()), shown.height() / double(photo.height()));
+    const double lefts[] = {double(shown.left()), shown.right() + 1 - photo.width() * scale};
+    const double tops[] = {double(shown.top()), shown.bottom() + 1 - photo.height() * scale};
+    TPlacement best;
+    double bestError = 1e9;
+    for (const double left : lefts)
+        for (const double top : tops)
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx) {
+                    const QPointF origin(left + dx, top + dy);
+                    const double error = PlacementError(shot, shown, photo, origin, scale);
+                    if (error < bestError) {
+                        bestError = error;
+                        best = {origin, scale};
+                    }
+                }
+    // Resampling blurs edges; a wrong placement is off by tens of levels on a photo like this.
+    if (bestError > 12)
+        return std::nullopt;
+    return best;
+}
+
+struct TStroke
+{
+    QPointF From;
+    QPointF To; // equal to From for a single dab
+};
+
+// The marks of one value as brush strokes in image coordinates: each row run of the mark, every
+// few rows, one drag whose dabs stay inside the run.
+std::vector<TStroke> StrokesOf(const QImage& marks, int value)
+{
+    std::vector<TStroke> strokes;
+    const double radius = kBrushSize / 2.0 - 2.5;
+    const int spacing = kBrushSize * 2 / 5;
+    int first = -1;
+    for (int y = 0; y < marks.height() && first < 0; ++y)
+        for (int x = 0; x < marks.width() && first < 0; ++x)
+            if (marks.constScanLine(y)[x] == value)
+                first = y;
+    if (first < 0)
+        return strokes;
+    for (int y = first + spacing / 2; y < marks.height(); y += spacing) {
+        const uchar* row = marks.constScanLine(y);
+        for (int x = 0; x < marks.width();) {
+            if (row[x] != value) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x < marks.width() && row[x] == value)
+                ++x;
+            const double end = x - 1;
+            if (end - start <= 2 * radius) {
+                const QPointF centre((start + end) / 2.0, y);
+                strokes.push_back({centre, centre});
+            } else {
+                strokes.push_back({QPointF(start + radius, y), QPointF(end - radius, y)});
+            }
+        }
+    }
+    return strokes;
+}
+
+QString ArtifactFolder()
+{
+    const QString folder = QStringLiteral(VELMORA_BINARY_DIR "/artifacts");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+// Ends the program however it stands: an orderly close first, then force.
+void Stop(QProcess& program)
+{
+    if (program.state() == QProcess::NotRunning)
+        return;
+    program.terminate();
+    if (!program.waitForFinished(10000)) {
+        program.kill();
+        program.waitForFinished(5000);
+    }
+}
+
+TEST(CutoutTest, SeparatedObjectKeepsItsPixelsAndTheBackgroundTakesTheChosenColour)
+{
+    XvfbSession& x = XvfbSession::Instance();
+    if (!x.Ok())
+        GTEST_SKIP() << "no virtual X server";
+    if (!QFile::exists(kCaseFolder + "/image.png") || !QFile::exists(kCaseFolder + "/truth.png") ||
+        !QFile::exists(kCaseFolder + "/marks.png"))
+        GTEST_SKIP() << "cutout case missing";
+    const QImage photo = QImage(kCaseFolder + "/image.png").convertToFormat(QImage::Format_RGB32);
+    const QImage truth = QImage(kCaseFolder + "/truth.png").convertToFormat(QImage::Format_Grayscale8);
+    const QImage marks = QImage(kCaseFolder + "/marks.png").convertToFormat(QImage::Format_Grayscale8);
+    ASSERT_FALSE(photo.isNull());
+    ASSERT_EQ(truth.size(), photo.size());
+    ASSERT_EQ(marks.size(), photo.size());
+
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString work = home.path() + "/work";
+    ASSERT_TRUE(QDir().mkpath(work));
+    const QString photoPath = work + "/photo.png";
+    ASSERT_TRUE(QFile::copy(kCaseFolder + "/image.png", photoPath));
+    const QString savedPath = work + "/cutout.png";
+    const QString mapPath = home.path() + "/widgets.txt";
+    ASSERT_TRUE(WriteSettings(home.path() + "/config/Velmora/Velmora.cfg"));
+
+    TXInput input(x.Display());
+    ASSERT_TRUE(input.Ok());
+    QProcess program;
+    QProcessEnvironment env = x.Environment(home.path());
+    env.insert("VELMORA_WIDGET_MAP", mapPath);
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    QElapsedTimer clock;
+    clock.start();
+    program.start(VELMORA_PROGRAM, {photoPath});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    struct TStopper
+    {
+        QProcess& Program;
+        ~TStopper() { Stop(Program); }
+    } stopper{program};
+    QImage shot;
+    auto fail = [&](const char* what) {
+        x.Grab().save(ArtifactFolder() + "/cutout.png");
+        QFile::remove(ArtifactFolder() + "/cutout-widgets.txt");
+        QFile::copy(mapPath, ArtifactFolder() + "/cutout-widgets.txt");
+        return what;
+    };
+
+    // The tool's frame is up and the photo painted in the view.
+    TWidgetStates states;
+    ASSERT_TRUE(WaitForMap(mapPath, 30000, states, [](const TWidgetStates& s) {
+        return Visible(s, "SeparateTBXButton");
+    })) << fail("the separation tool's frame never showed");
+    QRect shown;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 20000) {
+        shot = x.Grab();
+        shown = ShownPhoto(shot);
+        if (shown.width() > 200 && shown.height() > 200)
+            break;
+        QThread::msleep(200);
+    }
+    ASSERT_GT(shown.width(), 200) << fail("no photo in the view");
+    const std::optional<TPlacement> placement = PlacePhoto(shot, shown, photo);
+    ASSERT_TRUE(placement) << fail("the view's picture does not match the photo");
+    auto toScreen = [&](QPointF p) { return placement->Origin + (p + QPointF(0.5, 0.5)) * placement->Scale; };
+
+    // The marks, object first, each area chosen on its button.
+    auto click = [&](const char* name) {
+        const TWidgetStates now = ReadWidgetMap(mapPath);
+        const auto found = now.find(QString::fromLatin1(name));
+        if (found == now.end() || found->second.Rect.isEmpty())
+            return false;
+        input.Click(found->second.Rect.center());
+        return true;
+    };
+    ASSERT_TRUE(click("RegimeFullTBXButton")) << fail("no Full regime button");
+    ASSERT_TRUE(WaitForMap(mapPath, 10000, states, [](const TWidgetStates& s) {
+        return Checked(s, "RegimeFullTBXButton") && Visible(s, "AreaObjectTBXButton");
+    })) << fail("the Full regime did not come");
+    const std::pair<const char*, int> areas[] = {{"AreaObjectTBXButton", 1}, {"AreaBGTBXButton", 2}};
+    int strokeCount = 0;
+    for (const auto& [button, value] : areas) {
+        ASSERT_TRUE(click(button)) << fail(button);
+        ASSERT_TRUE(WaitForMap(mapPath, 10000, states, [&](const TWidgetStates& s) {
+            return Checked(s, button);
+        })) << fail(button);
+        for (const TStroke& stroke : StrokesOf(marks, value)) {
+            input.Drag(toScreen(stroke.From), toScreen(stroke.To));
+            ++strokeCount;
+        }
+    }
+    const qint64 paintedAt = clock.elapsed();
+    x.Grab().save(ArtifactFolder() + "/cutout-marks.png");
+
+    // Separate: the run shows Abort in place of Separate; Separate comes back when it ends.
+    ASSERT_TRUE(WaitForMap(mapPath, 20000, states, [](const TWidgetStates& s) {
+        return Usable(s, "SeparateTBXButton");
+    })) << fail("Separate stays disabled after the strokes");
+    ASSERT_TRUE(click("SeparateTBXButton"));
+    WaitForMap(mapPath, 5000, states, [](const TWidgetStates& s) { return Visible(s, "AbortTBXButton"); });
+    ASSERT_TRUE(WaitForMap(mapPath, 120000, states, [](const TWidgetStates& s) {
+        return !Visible(s, "AbortTBXButton") && Usable(s, "SeparateTBXButton") &&
+               Usable(s, "RegimeEffectTBXButton");
+    })) << fail("the separation did not end");
+    ASSERT_FALSE(Visible(states, "qt_msgbox_label")) << fail("the program complained");
+    const qint64 separatedAt = clock.elapsed();
+
+    // The colour effect, then Done makes it the image.
+    ASSERT_TRUE(click("RegimeEffectTBXButton"));
+    ASSERT_TRUE(WaitForMap(mapPath, 30000, states, [](const TWidgetStates& s) {
+        return Checked(s, "RegimeEffectTBXButton") && Usable(s, "DoneTBXButton");
+    })) << fail("no result to show in the Effect regime");
+    ASSERT_TRUE(click("DoneTBXButton"));
+    ASSERT_TRUE(WaitForMap(mapPath, 30000, states, [](const TWidgetStates& s) {
+        return Visible(s, "RegimeEffectTBXButton") && !Usable(s, "DoneTBXButton");
+    })) << fail("Done did not finish");
+    shot = x.Grab();
+    shot.save(ArtifactFolder() + "/cutout.png");
+
+    // Save As by keyboard: the file name typed into the dialog, which opens in the photo's folder.
+    input.MoveTo(shown.center());
+    QThread::msleep(100);
+    input.Key(XK_s, true);
+    ASSERT_TRUE(WaitForMap(mapPath, 20000, states, [](const TWidgetStates& s) {
+        return Visible(s, "fileNameEdit");
+    })) << fail("no save dialog");
+    ASSERT_TRUE(click("fileNameEdit"));
+    input.Key(XK_a, true);
+    input.Type(QFileInfo(savedPath).fileName());
+    input.Key(XK_Return);
+    QImage saved;
+    timer.restart();
+    while (timer.elapsed() < 30000 && saved.isNull()) {
+        QThread::msleep(200);
+        if (QFile::exists(savedPath) && !Visible(ReadWidgetMap(mapPath), "fileNameEdit"))
+            saved = QImage(savedPath);
+    }
+    ASSERT_FALSE(saved.isNull()) << fail("nothing saved");
+    Stop(program);
+    const qint64 savedAt = clock.elapsed();
+    saved = saved.convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(saved.size(), photo.size());
+
+    // Every pixel either kept from the photo or of the key colour; the kept ones are the object.
+    std::int64_t kept = 0, keyed = 0, other = 0, both = 0, either = 0, truthCount = 0;
+    for (int y = 0; y < photo.height(); ++y) {
+        const QRgb* s = reinterpret_cast<const QRgb*>(saved.constScanLine(y));
+        const QRgb* p = reinterpret_cast<const QRgb*>(photo.constScanLine(y));
+        const uchar* t = truth.constScanLine(y);
+        for (int x0 = 0; x0 < photo.width(); ++x0) {
+            const bool object = (s[x0] & 0xFFFFFF) == (p[x0] & 0xFFFFFF);
+            const bool key = (s[x0] & 0xFFFFFF) == kKeyColor;
+            kept += object ? 1 : 0;
+            keyed += key && !object ? 1 : 0;
+            other += !object && !key ? 1 : 0;
+            const bool inside = t[x0] >= 128;
+            truthCount += inside ? 1 : 0;
+            both += object && inside ? 1 : 0;
+            either += object || inside ? 1 : 0;
+        }
+    }
+    const double total = double(photo.width()) * photo.height();
+    const double iou = either > 0 ? double(both) / double(either) : 0.0;
+    std::printf(
+        "cutout: %d strokes painted at %.1f s, separated at %.1f s, saved at %.1f s; kept %.4f, key colour "
+        "%.4f, other %.5f, truth %.4f, IoU %.4f\n",
+        strokeCount, paintedAt / 1000.0, separatedAt / 1000.0, savedAt / 1000.0, kept / total, keyed / total,
+        other / total, truthCount / total, iou);
+    RecordProperty("IoU", QString::number(iou, 'f', 4).toStdString());
+    EXPECT_LT(other, total * 0.002) << "pixels neither of the photo nor of the background colour";
+    EXPECT_GT(keyed, total * 0.5) << "the background did not take the chosen colour";
+    EXPECT_GT(iou, 0.93);
+}
+
+} // namespace
+
+#endif
