@@ -2,8 +2,12 @@
 
 #include "imaging/FilterTable.h"
 
+#include "core/ParallelBands.h"
+
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <new>
 
 long double RotationStep(int startX, int startY, int endX, int endY)
 {
@@ -39,73 +43,163 @@ void RotatedSize(int width, int height, long double theta, int& rotatedWidth, in
         RoundSide(diagonal * std::max(std::fabs(std::sin(theta + phi)), std::fabs(std::sin(theta - phi))));
 }
 
+namespace {
+
+// Where one column of the turned picture reads from: exact at its ends (extended precision), and
+// s0 + y * step in double in between, never by repeated addition, so every row is computed alike
+// whatever band or thread takes it.
+struct TColumnPath
+{
+    double X0, Y0, StepX, StepY;
+};
+
+struct TRotationJob
+{
+    const TQpPixels& Source;
+    TQpPixels& Dest;
+    std::uint8_t* Uncovered;
+    const std::vector<TColumnPath>& Paths;
+    int Width, Height, DestWidth, DestHeight;
+};
+
+constexpr int kBandColumns = 64;
+
+template <double (*Weight)(double)>
+void FilterPixel(const TQpPixels& source, int w, int h, double support, double sx, double sy,
+                 std::uint8_t* out)
+{
+    const int i0 = std::max(0, static_cast<int>(std::floor(sx - support)));
+    const int i1 = std::min(static_cast<int>(std::ceil(sx + support)), w - 1);
+    const int j0 = std::max(0, static_cast<int>(std::floor(sy - support)));
+    const int j1 = std::min(static_cast<int>(std::ceil(sy + support)), h - 1);
+    // Every weight but the box's is 0 from the support on; skipping those taps adds nothing anyway.
+    const double reach = support > 0 ? support * support : std::numeric_limits<double>::infinity();
+    float sum[3] = {0, 0, 0};
+    float weights = 0;
+    for (int i = i0; i <= i1; ++i) {
+        const double ddx = sx - i;
+        for (int j = j0; j <= j1; ++j) {
+            const double ddy = sy - j;
+            const double d2 = ddx * ddx + ddy * ddy;
+            if (d2 >= reach)
+                continue;
+            const auto v = static_cast<float>(Weight(std::sqrt(d2)));
+            if (v == 0)
+                continue;
+            const std::uint8_t* in = source.PixelPtr(i, j);
+            sum[0] += v * in[0];
+            sum[1] += v * in[1];
+            sum[2] += v * in[2];
+            weights += v;
+        }
+    }
+    for (int k = 0; k < 3; ++k)
+        out[k] = weights == 0
+                     ? 0
+                     : static_cast<std::uint8_t>(std::clamp(std::nearbyint(sum[k] / weights), 0.0f, 255.0f));
+}
+
+// Rows outer, the band's columns inner: the writes run along the destination's rows.
+template <double (*Weight)(double)>
+void RenderBand(const TRotationJob& job, int firstColumn, int endColumn, double support, bool nearest)
+{
+    const int w = job.Width, h = job.Height;
+    for (int y = 0; y < job.DestHeight; ++y) {
+        std::uint8_t* out = job.Dest.PixelPtr(firstColumn, y);
+        std::uint8_t* mask = job.Uncovered + static_cast<std::size_t>(y) * job.DestWidth;
+        for (int x = firstColumn; x < endColumn; ++x, out += 3) {
+            const TColumnPath& path = job.Paths[static_cast<std::size_t>(x)];
+            const double sx = path.X0 + path.StepX * y, sy = path.Y0 + path.StepY * y;
+            const double rx = std::nearbyint(sx), ry = std::nearbyint(sy);
+            if (!(rx >= 0 && rx <= w - 1 && ry >= 0 && ry <= h - 1)) {
+                mask[x] = 1;
+                out[0] = out[1] = out[2] = 255;
+            } else if (nearest) {
+                const std::uint8_t* in = job.Source.PixelPtr(static_cast<int>(rx), static_cast<int>(ry));
+                out[0] = in[0];
+                out[1] = in[1];
+                out[2] = in[2];
+            } else {
+                FilterPixel<Weight>(job.Source, w, h, support, sx, sy, out);
+            }
+        }
+    }
+}
+
+using TBandRenderer = void (*)(const TRotationJob&, int, int, double, bool);
+
+TBandRenderer RendererFor(int filter)
+{
+    static constexpr std::array<TBandRenderer, 7> renderers = {
+        &RenderBand<filterweight::Box>,     &RenderBand<filterweight::Triangle>,
+        &RenderBand<filterweight::Hermite>, &RenderBand<filterweight::Bell>,
+        &RenderBand<filterweight::BSpline>, &RenderBand<filterweight::Mitchell>,
+        &RenderBand<filterweight::Lanczos3>};
+    return renderers[static_cast<std::size_t>(filter)];
+}
+
+} // namespace
+
 bool RenderRotation(const TQpPixels& source, long double theta, int filter, TQpPixelBuffer& dest,
                     std::vector<std::uint8_t>& uncovered, IProgressMeter* meter)
 {
+    if (source.Width < 1 || source.Height < 1)
+        return false;
+    int w2 = 0, h2 = 0;
+    RotatedSize(source.Width, source.Height, theta, w2, h2);
+    return dest.SetFormatAndBounds(pfBGR24, {0, 0, w2, h2}) &&
+           RenderRotationInto(source, theta, filter, dest, uncovered, meter);
+}
+
+bool RenderRotationInto(const TQpPixels& source, long double theta, int filter, TQpPixels& dest,
+                        std::vector<std::uint8_t>& uncovered, IProgressMeter* meter)
+{
     const int w = source.Width, h = source.Height;
-    if (source.Format != pfBGR24 || w < 1 || h < 1 || filter < 0 ||
+    if (source.Format != pfBGR24 || dest.Format != pfBGR24 || w < 1 || h < 1 || filter < 0 ||
         filter >= static_cast<int>(kResamplingFilters.size()))
         return false;
     int w2 = 0, h2 = 0;
     RotatedSize(w, h, theta, w2, h2);
-    if (!dest.SetFormatAndBounds(pfBGR24, {0, 0, w2, h2}))
+    if (dest.Width != w2 || dest.Height != h2)
         return false;
-    uncovered.assign(static_cast<std::size_t>(w2) * static_cast<std::size_t>(h2), 0);
+    std::vector<TColumnPath> paths;
+    try {
+        uncovered.assign(static_cast<std::size_t>(w2) * static_cast<std::size_t>(h2), 0);
+        paths.resize(static_cast<std::size_t>(w2));
+    } catch (const std::bad_alloc&) {
+        uncovered.clear();
+        return false;
+    }
     const long double cx2 = (w2 - 1) / 2.0L, cy2 = (h2 - 1) / 2.0L;
     const long double cx = (w - 1) / 2.0L, cy = (h - 1) / 2.0L;
     const long double c = std::cos(theta), s = std::sin(theta);
-    const TResamplingFilter& kernel = kResamplingFilters[static_cast<std::size_t>(filter)];
-    if (meter)
-        meter->Start(w2);
     for (int x = 0; x < w2; ++x) {
-        // Exact at the column's ends, linear in between.
         const long double dx = x - cx2;
         const long double topX = dx * c - (0 - cy2) * s + cx, topY = dx * s + (0 - cy2) * c + cy;
         const long double bottomX = dx * c - (h2 - 1 - cy2) * s + cx,
                           bottomY = dx * s + (h2 - 1 - cy2) * c + cy;
-        const long double stepX = (bottomX - topX) / std::max(h2 - 1, 1),
-                          stepY = (bottomY - topY) / std::max(h2 - 1, 1);
-        for (int y = 0; y < h2; ++y) {
-            const long double sx = topX + stepX * y, sy = topY + stepY * y;
-            std::uint8_t* out = dest.PixelPtr(x, y);
-            const long double rx = std::nearbyint(sx), ry = std::nearbyint(sy);
-            if (rx < 0 || rx > w - 1 || ry < 0 || ry > h - 1) {
-                uncovered[static_cast<std::size_t>(y) * w2 + x] = 1;
-                out[0] = out[1] = out[2] = 255;
-                continue;
-            }
-            if (filter == 0) {
-                const std::uint8_t* in = source.PixelPtr(static_cast<int>(rx), static_cast<int>(ry));
-                out[0] = in[0];
-                out[1] = in[1];
-                out[2] = in[2];
-                continue;
-            }
-            const int i0 = std::max(0, static_cast<int>(std::floor(sx - kernel.Support)));
-            const int i1 = std::min(static_cast<int>(std::ceil(sx + kernel.Support)), w - 1);
-            const int j0 = std::max(0, static_cast<int>(std::floor(sy - kernel.Support)));
-            const int j1 = std::min(static_cast<int>(std::ceil(sy + kernel.Support)), h - 1);
-            float sum[3] = {0, 0, 0};
-            float weights = 0;
-            for (int j = j0; j <= j1; ++j)
-                for (int i = i0; i <= i1; ++i) {
-                    const auto v = static_cast<float>(kernel.Weight(
-                        static_cast<double>(std::sqrt((sx - i) * (sx - i) + (sy - j) * (sy - j)))));
-                    if (v == 0)
-                        continue;
-                    const std::uint8_t* in = source.PixelPtr(i, j);
-                    for (int k = 0; k < 3; ++k)
-                        sum[k] += v * in[k];
-                    weights += v;
-                }
-            for (int k = 0; k < 3; ++k)
-                out[k] = weights == 0 ? 0
-                                      : static_cast<std::uint8_t>(
-                                            std::clamp(std::nearbyint(sum[k] / weights), 0.0f, 255.0f));
-        }
-        if (meter)
-            meter->Step();
+        paths[static_cast<std::size_t>(x)] = {static_cast<double>(topX), static_cast<double>(topY),
+                                              static_cast<double>((bottomX - topX) / std::max(h2 - 1, 1)),
+                                              static_cast<double>((bottomY - topY) / std::max(h2 - 1, 1))};
     }
+    const TRotationJob job{source, dest, uncovered.data(), paths, w, h, w2, h2};
+    const TBandRenderer render = RendererFor(filter);
+    const double support = kResamplingFilters[static_cast<std::size_t>(filter)].Support;
+    const int bands = (w2 + kBandColumns - 1) / kBandColumns;
+    if (meter)
+        meter->Start(w2);
+    int reported = 0;
+    ParallelBands(
+        bands,
+        [&](int band) {
+            const int first = band * kBandColumns;
+            render(job, first, std::min(first + kBandColumns, w2), support, filter == 0);
+        },
+        [&](int done) {
+            for (const int columns = std::min(done * kBandColumns, w2); meter && reported < columns;
+                 ++reported)
+                meter->Step();
+        });
     return true;
 }
 
@@ -136,24 +230,32 @@ TQpRect AutoCropRect(const std::vector<std::uint8_t>& uncovered, int width, int 
                 return true;
         return false;
     };
+    // Each side moves only while the rectangle stays non-empty: on thin pictures the four sides would
+    // otherwise pass each other, and the grow pass below would then widen an empty rectangle.
+    if (top >= bottom || left >= right)
+        return {};
     bool moved = true;
-    while (moved && top < bottom - 1 && left < right - 1) {
+    while (moved) {
         moved = false;
         if (rowMasked(top)) {
-            ++top;
-            moved = true;
+            moved = ++top < bottom;
+            if (!moved)
+                return {};
         }
         if (rowMasked(bottom - 1)) {
-            --bottom;
-            moved = true;
+            moved = top < --bottom;
+            if (!moved)
+                return {};
         }
         if (columnMasked(left)) {
-            ++left;
-            moved = true;
+            moved = ++left < right;
+            if (!moved)
+                return {};
         }
         if (columnMasked(right - 1)) {
-            --right;
-            moved = true;
+            moved = left < --right;
+            if (!moved)
+                return {};
         }
     }
     moved = true;

@@ -21,6 +21,9 @@ void RotatedSize(int width, int height, long double theta, int& rotatedWidth, in
 // source pixel lies. The meter advances once per column. False when memory is short.
 bool RenderRotation(const TQpPixels& source, long double theta, int filter, TQpPixelBuffer& dest,
                     std::vector<std::uint8_t>& uncovered, IProgressMeter* meter = nullptr);
+// The same into a window that already has the rotated size (pfBGR24); false when it has not.
+bool RenderRotationInto(const TQpPixels& source, long double theta, int filter, TQpPixels& dest,
+                        std::vector<std::uint8_t>& uncovered, IProgressMeter* meter = nullptr);
 
 // The largest upright rectangle inside the covered pixels: grown from the centre, shrunk off every
 // uncovered pixel, then grown again while whole rows and columns stay covered.

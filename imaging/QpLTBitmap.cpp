@@ -95,7 +95,7 @@ bool TQpLTBitmap::ResizeCanvas(int w, int h)
     return true;
 }
 
-bool TQpLTBitmap::Resize(int w, int h)
+bool TQpLTBitmap::Resize(int w, int h, const TPixelResampler* resampler)
 {
     if (!m_pixels || m_pixels->Format != pfBGR24)
         return false;
@@ -103,7 +103,9 @@ bool TQpLTBitmap::Resize(int w, int h)
     if (!MakeImage(w, h, m_pixels->Format, image))
         return false;
     const TQpRect whole{0, 0, w, h};
-    if (QuickDraftResampling)
+    if (resampler)
+        Resample(*image.Pixels, whole, whole, *resampler, m_pixels->GetBounds(), *m_pixels);
+    else if (QuickDraftResampling)
         Resample(*image.Pixels, whole, whole, TQuickDraftResampler(), m_pixels->GetBounds(), *m_pixels);
     else
         Resample(*image.Pixels, whole, whole, TLanczosResampler(), m_pixels->GetBounds(), *m_pixels);

@@ -8,6 +8,7 @@
 #include <memory>
 
 class QImage;
+class TPixelResampler;
 
 // The pixel window of a TQpLTBitmap; its memory belongs to the bitmap and is gone after any geometry
 // operation, so holders fetch GetPixels again.
@@ -49,8 +50,8 @@ public:
     // they return false and the image is unchanged.
     bool Crop(const TQpRect& rect);
     bool ResizeCanvas(int w, int h);
-    // Lanczos, or point sampling while QuickDraftResampling is set.
-    bool Resize(int w, int h);
+    // With `resampler`, or else Lanczos (point sampling while QuickDraftResampling is set).
+    bool Resize(int w, int h, const TPixelResampler* resampler = nullptr);
     bool Mirror();
     bool Flip();
     bool RotateLeft();

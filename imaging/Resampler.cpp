@@ -1,5 +1,7 @@
 #include "imaging/Resampler.h"
 
+#include "imaging/FilterTable.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -21,6 +23,19 @@ double TWindowedSincResampler::Kernel(double x) const
     if (ax >= m_radius)
         return 0.0;
     return Sinc(x) * Window(ax);
+}
+
+double TTableFilterResampler::Kernel(double x) const
+{
+    const TResamplingFilter& filter = kResamplingFilters[static_cast<std::size_t>(m_filter)];
+    const double ax = std::fabs(x);
+    // The box has no support of its own: it takes the nearest source pixel.
+    return ax < std::max(filter.Support, 0.5) ? filter.Weight(ax) : 0.0;
+}
+
+double TTableFilterResampler::Radius() const
+{
+    return std::max(kResamplingFilters[static_cast<std::size_t>(m_filter)].Support, 0.5);
 }
 
 double TLanczosResampler::Window(double x) const

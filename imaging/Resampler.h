@@ -45,6 +45,19 @@ public:
     double Window(double) const override { return 1.0; }
 };
 
+// A filter of the table a user picks from (FilterTable.h) as a scaling kernel, over its support.
+class TTableFilterResampler : public TPixelResampler
+{
+public:
+    explicit TTableFilterResampler(int filter) : m_filter(filter) {}
+    bool NeedsClamp() const override { return true; }
+    double Kernel(double x) const override;
+    double Radius() const override;
+
+private:
+    int m_filter;
+};
+
 double Sinc(double x);
 
 // While set, resizing a bitmap point-samples with the quick-draft resampler instead of Lanczos. Set only

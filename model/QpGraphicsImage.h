@@ -102,7 +102,9 @@ public:
     void Crop(const TQpRect& rect);
     // Both refuse, before allocating anything, a size beyond the reader's limits or the free memory;
     // SizeRefusal then says why.
-    bool ResizeImage(int width, int height, bool includeOriginal, bool scaleCropRect);
+    // `resampler` null: Lanczos.
+    bool ResizeImage(int width, int height, bool includeOriginal, bool scaleCropRect,
+                     const TPixelResampler* resampler = nullptr);
     bool SetImageSize(int width, int height, bool includeOriginal);
     const std::string& SizeRefusal() const { return m_sizeRefusal; }
     void SnapshotImages(TQpPixelBuffer& current, TQpPixelBuffer* original);

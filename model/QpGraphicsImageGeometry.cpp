@@ -243,7 +243,8 @@ void TQpGraphicsImage::Crop(const TQpRect& rect)
     GeometryChanged();
 }
 
-bool TQpGraphicsImage::ResizeImage(int width, int height, bool includeOriginal, bool scaleCropRect)
+bool TQpGraphicsImage::ResizeImage(int width, int height, bool includeOriginal, bool scaleCropRect,
+                                   const TPixelResampler* resampler)
 {
     const int w = Width();
     const int h = Height();
@@ -256,7 +257,7 @@ bool TQpGraphicsImage::ResizeImage(int width, int height, bool includeOriginal, 
     // A shared original would be resampled along with the current image.
     if (!includeOriginal)
         PrepareEdit();
-    if (!m_current->Resize(width, height))
+    if (!m_current->Resize(width, height, resampler))
         return false;
     SettleCodecOrientation();
     if (scaleCropRect && HasCropRect()) {
@@ -270,12 +271,12 @@ bool TQpGraphicsImage::ResizeImage(int width, int height, bool includeOriginal, 
     }
     if (includeOriginal && !m_original->IsEmpty()) {
         if (m_original->GetWidth() == w && m_original->GetHeight() == h) {
-            m_original->Resize(width, height);
+            m_original->Resize(width, height, resampler);
         } else {
             const double ow = std::nearbyint(static_cast<double>(m_original->GetWidth()) * width / w);
             const double oh = std::nearbyint(static_cast<double>(m_original->GetHeight()) * height / h);
             m_original->Resize(static_cast<int>(Clamp(ow, 1.0, double(kMaxImageSide))),
-                               static_cast<int>(Clamp(oh, 1.0, double(kMaxImageSide))));
+                               static_cast<int>(Clamp(oh, 1.0, double(kMaxImageSide))), resampler);
         }
     }
     if (TJpegCodec* codec = JpegCodec())

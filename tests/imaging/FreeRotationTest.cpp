@@ -1,8 +1,9 @@
 // The free rotation's pixel work: the turned size, exact pixels for a quarter turn, a filtered render
 // at angle 0 that gives the source back, the angle of a drawn line, and an auto-crop rectangle that holds
-// no uncovered pixel.
+// no uncovered pixel, also on thin pictures; the banded, threaded render against a slow per-pixel one.
 
 #include "imaging/FreeRotation.h"
+#include "imaging/FilterTable.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,85 @@ TEST(FreeRotation, ALineGivesItsAngleAndTheAutoCropHoldsNoWhiteCorner)
             ASSERT_EQ(uncovered[static_cast<std::size_t>(y) * dest.Width + x], 0) << x << "," << y;
     const std::uint8_t* corner = dest.PixelPtr(0, 0);
     EXPECT_EQ((std::vector<int>{corner[0], corner[1], corner[2]}), (std::vector<int>{255, 255, 255}));
+}
+
+// The render as pinned: column ends in extended precision, rows at s0 + y * step in double, coverage by
+// rounding halves to even, taps with i outer and j inner summed in single precision.
+void SlowRender(const TQpPixels& source, long double theta, int filter, TQpPixelBuffer& dest)
+{
+    const int w = source.Width, h = source.Height;
+    int w2 = 0, h2 = 0;
+    RotatedSize(w, h, theta, w2, h2);
+    ASSERT_TRUE(dest.SetFormatAndBounds(pfBGR24, {0, 0, w2, h2}));
+    const long double c = std::cos(theta), s = std::sin(theta);
+    const long double cx2 = (w2 - 1) / 2.0L, cy2 = (h2 - 1) / 2.0L, cx = (w - 1) / 2.0L, cy = (h - 1) / 2.0L;
+    const TResamplingFilter& kernel = kResamplingFilters[static_cast<std::size_t>(filter)];
+    for (int x = 0; x < w2; ++x) {
+        const long double dx = x - cx2;
+        const long double x0 = dx * c + cy2 * s + cx, y0 = dx * s - cy2 * c + cy;
+        const long double x1 = dx * c - (h2 - 1 - cy2) * s + cx, y1 = dx * s + (h2 - 1 - cy2) * c + cy;
+        const auto stepX = static_cast<double>((x1 - x0) / std::max(h2 - 1, 1));
+        const auto stepY = static_cast<double>((y1 - y0) / std::max(h2 - 1, 1));
+        for (int y = 0; y < h2; ++y) {
+            const double sx = static_cast<double>(x0) + stepX * y, sy = static_cast<double>(y0) + stepY * y;
+            std::uint8_t* out = dest.PixelPtr(x, y);
+            const double rx = std::nearbyint(sx), ry = std::nearbyint(sy);
+            if (rx < 0 || rx > w - 1 || ry < 0 || ry > h - 1) {
+                out[0] = out[1] = out[2] = 255;
+            } else if (filter == 0) {
+                std::memcpy(out, source.PixelPtr(int(rx), int(ry)), 3);
+            } else {
+                float sum[3] = {0, 0, 0}, weights = 0;
+                for (int i = std::max(0, int(std::floor(sx - kernel.Support)));
+                     i <= std::min(int(std::ceil(sx + kernel.Support)), w - 1); ++i)
+                    for (int j = std::max(0, int(std::floor(sy - kernel.Support)));
+                         j <= std::min(int(std::ceil(sy + kernel.Support)), h - 1); ++j) {
+                        const auto v =
+                            float(kernel.Weight(std::sqrt((sx - i) * (sx - i) + (sy - j) * (sy - j))));
+                        for (int k = 0; k < 3; ++k)
+                            sum[k] += v * source.PixelPtr(i, j)[k];
+                        weights += v;
+                    }
+                for (int k = 0; k < 3; ++k)
+                    out[k] = weights == 0
+                                 ? 0
+                                 : std::uint8_t(std::clamp(std::nearbyint(sum[k] / weights), 0.f, 255.f));
+            }
+        }
+    }
+}
+
+TEST(FreeRotation, TheFastRenderEqualsTheSlowOneForEveryFilter)
+{
+    const TQpPixelBuffer source = Pattern(157, 93); // wider than two bands of columns
+    for (int filter = 0; filter < 7; ++filter) {
+        TQpPixelBuffer fast, slow;
+        std::vector<std::uint8_t> uncovered;
+        ASSERT_TRUE(RenderRotation(source, 0.3171L, filter, fast, uncovered));
+        SlowRender(source, 0.3171L, filter, slow);
+        ASSERT_EQ(fast.Width, slow.Width);
+        for (int y = 0; y < fast.Height; ++y)
+            ASSERT_EQ(0, std::memcmp(fast.PixelPtr(0, y), slow.PixelPtr(0, y), std::size_t(fast.Width) * 3))
+                << "filter " << filter << " row " << y;
+    }
+}
+
+TEST(FreeRotation, AThinPictureGivesAnEmptyOrCoveredAutoCrop)
+{
+    for (const auto& [w, h] : {std::pair{2, 1000}, std::pair{1000, 2}, std::pair{1, 1}, std::pair{3, 3}}) {
+        const TQpPixelBuffer source = Pattern(w, h);
+        TQpPixelBuffer dest;
+        std::vector<std::uint8_t> uncovered;
+        ASSERT_TRUE(RenderRotation(source, std::numbers::pi_v<long double> / 4, 0, dest, uncovered));
+        const TQpRect crop = AutoCropRect(uncovered, dest.Width, dest.Height);
+        if (crop.IsEmpty())
+            continue;
+        EXPECT_TRUE(crop.Left >= 0 && crop.Top >= 0 && crop.Right <= dest.Width &&
+                    crop.Bottom <= dest.Height);
+        for (int y = crop.Top; y < crop.Bottom; ++y)
+            for (int x = crop.Left; x < crop.Right; ++x)
+                ASSERT_EQ(uncovered[std::size_t(y) * dest.Width + x], 0) << w << "x" << h;
+    }
 }
 
 } // namespace
