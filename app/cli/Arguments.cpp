@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -75,6 +77,20 @@ bool ParseInt(const std::string& text, int low, int high, int& out)
     if (errno != 0 || end != text.c_str() + text.size() || value < low || value > high)
         return false;
     out = int(value);
+    return true;
+}
+
+bool ParseNumber(const std::string& text, double low, double high, double& out)
+{
+    if (text.empty() || std::strchr("+-.0123456789", text[0]) == nullptr)
+        return false;
+    const char* first = text.c_str() + (text[0] == '+' ? 1 : 0);
+    const char* last = text.c_str() + text.size();
+    double value = 0;
+    const auto [end, error] = std::from_chars(first, last, value, std::chars_format::fixed);
+    if (error != std::errc() || end != last || !std::isfinite(value) || value < low || value > high)
+        return false;
+    out = value;
     return true;
 }
 

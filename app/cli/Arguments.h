@@ -40,6 +40,8 @@ private:
 
 // A whole decimal integer in [low, high], nothing else.
 bool ParseInt(const std::string& text, int low, int high, int& out);
+// A finite decimal number in [low, high] ("7.3", "-0.5"), whatever the locale.
+bool ParseNumber(const std::string& text, double low, double high, double& out);
 // Exactly `count` comma-separated integers, e.g. "10,20,300,400".
 bool ParseIntList(const std::string& text, std::size_t count, std::vector<int>& out);
 

@@ -1,6 +1,7 @@
 // The geometry subcommands of velmora-cli, run as a separate program on real photographs; the written
 // files are compared pixel by pixel with the mapping each operation promises.
 
+#include "imaging/FreeRotation.h"
 #include "imaging/Resampler.h"
 
 #include "CliRun.h"
@@ -118,6 +119,34 @@ TEST_F(CliGeometry, DraftResizePointSamples)
             ASSERT_EQ(result.pixel(x, y), m_input.pixel(3 * x + 1, 4 * y + 1)) << x << "," << y;
 }
 
+TEST_F(CliGeometry, StraightenRendersTheTurnAndCropsAwayEveryWhiteCorner)
+{
+    QImage decoded = m_input.convertToFormat(QImage::Format_BGR888);
+    TQpPixels source;
+    source.Init({0, 0, 600, 400}, decoded.bits(), pfBGR24, int(decoded.bytesPerLine()));
+    const long double theta = -7.25L * 3.14159265358979323846264338327950288L / 180;
+    TQpPixelBuffer turned;
+    std::vector<std::uint8_t> uncovered;
+    ASSERT_TRUE(RenderRotation(source, theta, 2, turned, uncovered));
+    const TQpRect kept = AutoCropRect(uncovered, turned.GetBounds().Width(), turned.GetBounds().Height());
+    ASSERT_FALSE(kept.IsEmpty());
+    for (const bool crop : {false, true}) {
+        QStringList arguments{"straighten", Photo("coffee.png"), Out("level.png"), "--angle", "-7.25"};
+        if (crop)
+            arguments << "--autocrop";
+        const TCliRun run = RunCli(arguments);
+        ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+        const QImage result = Read(Out("level.png"));
+        const TQpRect area = crop ? kept : turned.GetBounds();
+        ASSERT_EQ(result.size(), QSize(area.Width(), area.Height())) << crop;
+        for (int y = 0; y < area.Height(); ++y)
+            for (int x = 0; x < area.Width(); ++x) {
+                const std::uint8_t* p = turned.PixelPtr(area.Left + x, area.Top + y);
+                ASSERT_EQ(result.pixel(x, y), qRgb(p[2], p[1], p[0])) << crop << " " << x << "," << y;
+            }
+    }
+}
+
 TEST_F(CliGeometry, WritesJpegWithTheRequestedQuality)
 {
     ASSERT_EQ(RunCli({"mirror", Photo("coffee.png"), Out("low.jpg"), "--quality", "20"}).exitCode, 0);
@@ -149,6 +178,10 @@ TEST_F(CliGeometry, BadArgumentsAndUnreadableFilesFailWithAMessage)
         {{"mirror", Photo("coffee.png"), Out("x.gif")}, "use a .png, .bmp, .jpg or .tif"},
         {{"mirror", Photo("coffee.png"), Out("x.png"), "--colour"}, "unknown option --colour"},
         {{"mirror", Photo("coffee.png"), Out("x.png"), "--quality", "101"}, "--quality must be"},
+        {{"straighten", Photo("coffee.png"), Out("x.png"), "--angle", "nan"}, "--angle must be a number"},
+        {{"straighten", Photo("coffee.png"), Out("x.png"), "--angle", "1e999"}, "--angle must be a number"},
+        {{"straighten", Photo("coffee.png"), Out("x.png"), "--angle", "3", "--filter", "7"},
+         "--filter must be"},
         {{"no-such-command"}, "unknown command"},
     };
     for (const TCase& test : cases) {
