@@ -5,6 +5,7 @@
 #include "tools/geometry/ResizeTool.h"
 #include "tools/geometry/RotateTool.h"
 #include "tools/original/OriginalImageTool.h"
+#include "tools/rotation/Rotation3Tool.h"
 #include "tools/separation/SeparationTool.h"
 
 namespace {
@@ -17,7 +18,7 @@ template <class T> TQpGraphicsTool* CreateTool()
 constexpr TToolEntry kTools[] = {
     {&CreateTool<TQpSeparationTool>, 71, true},    {&CreateTool<TQpCrop2PlusTool>, 24, false},
     {&CreateTool<TQpRotateTool>, 16, false},       {&CreateTool<TQpResizeTool>, 23, false},
-    {&CreateTool<TQpOriginalImageTool>, 0, false},
+    {&CreateTool<TQpOriginalImageTool>, 0, false}, {&CreateTool<TQpRotation3Tool>, 83, false},
 };
 
 } // namespace

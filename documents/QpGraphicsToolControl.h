@@ -20,6 +20,7 @@ constexpr int kCursorSizeNESW = -6;
 constexpr int kCursorSizeNS = -7;
 constexpr int kCursorSizeNWSE = -8;
 constexpr int kCursorSizeWE = -9;
+constexpr int kCursorWait = -11;
 constexpr int kCursorSizeAll = -22;
 constexpr int kCursorHand = 100;
 

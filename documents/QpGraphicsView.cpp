@@ -73,6 +73,8 @@ QCursor ApplicationCursor(int index)
         return QCursor(Qt::SizeFDiagCursor);
     case kCursorSizeWE:
         return QCursor(Qt::SizeHorCursor);
+    case kCursorWait:
+        return QCursor(Qt::WaitCursor);
     default:
         break;
     }

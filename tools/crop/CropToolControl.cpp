@@ -4,6 +4,7 @@
 #include "documents/QpGraphicsDocument.h"
 #include "documents/QpGraphicsEditor.h"
 #include "documents/QpGraphicsView.h"
+#include "tools/OverlayDrawing.h"
 #include "tools/crop/CropTool.h"
 
 #include <QPainter>
@@ -37,18 +38,6 @@ TQpRect MoveEdges(TQpRect r, int code, int dx, int dy)
     if (code == 9 || code == 10 || code == 11)
         r.Left += dx;
     return r;
-}
-
-// Every channel c becomes c - (c * 92) div 256.
-void Darken(TQpPixels& pixels, const TQpRect& rect)
-{
-    const TQpRect r = IntersectRect(rect, pixels.GetBounds());
-    for (int y = r.Top; y < r.Bottom; ++y) {
-        std::uint8_t* p = pixels.PixelPtr(r.Left, y);
-        for (int x = r.Left; x < r.Right; ++x, p += pixels.BytesPerPixel)
-            for (int c = 0; c < 3; ++c)
-                p[c] = static_cast<std::uint8_t>(p[c] - (p[c] * 92) / 256);
-    }
 }
 
 } // namespace
@@ -229,13 +218,7 @@ void TQpCrop2PlusToolControl::PaintOverlay(TQpViewCanvas& canvas)
     if (rect.IsEmpty())
         return;
     if (m_state == kPlaced || m_state == kDragging) {
-        const TQpRect image = canvas.MapMode.SourceToTarget(ImageBounds());
-        const TQpRect bands[4] = {{image.Left, image.Top, image.Right, rect.Top},
-                                  {image.Left, rect.Top, rect.Left, rect.Bottom},
-                                  {rect.Right, rect.Top, image.Right, rect.Bottom},
-                                  {image.Left, rect.Bottom, image.Right, image.Bottom}};
-        for (const TQpRect& band : bands)
-            Darken(canvas.Pixels, IntersectRect(band, image));
+        DarkenOutside(canvas.Pixels, canvas.MapMode.SourceToTarget(ImageBounds()), rect);
     }
     QPainter& painter = *canvas.Painter;
     painter.save();

@@ -1,0 +1,28 @@
+#include "tools/OverlayDrawing.h"
+
+#include <cstdint>
+
+namespace {
+
+void Darken(TQpPixels& pixels, const TQpRect& rect)
+{
+    const TQpRect r = IntersectRect(rect, pixels.GetBounds());
+    for (int y = r.Top; y < r.Bottom; ++y) {
+        std::uint8_t* p = pixels.PixelPtr(r.Left, y);
+        for (int x = r.Left; x < r.Right; ++x, p += pixels.BytesPerPixel)
+            for (int c = 0; c < 3; ++c)
+                p[c] = static_cast<std::uint8_t>(p[c] - (p[c] * 92) / 256);
+    }
+}
+
+} // namespace
+
+void DarkenOutside(TQpPixels& pixels, const TQpRect& image, const TQpRect& kept)
+{
+    const TQpRect bands[4] = {{image.Left, image.Top, image.Right, kept.Top},
+                              {image.Left, kept.Top, kept.Left, kept.Bottom},
+                              {kept.Right, kept.Top, image.Right, kept.Bottom},
+                              {image.Left, kept.Bottom, image.Right, image.Bottom}};
+    for (const TQpRect& band : bands)
+        Darken(pixels, IntersectRect(band, image));
+}
