@@ -1,9 +1,11 @@
 #include "app/ToolTable.h"
 
 #include "framework/QpApplication.h"
+#include "tools/adjustment/AdjustmentTool.h"
 #include "tools/crop/CropTool.h"
 #include "tools/geometry/ResizeTool.h"
 #include "tools/geometry/RotateTool.h"
+#include "tools/inpainting/HandInpaintingTool.h"
 #include "tools/original/OriginalImageTool.h"
 #include "tools/rotation/Rotation3Tool.h"
 #include "tools/separation/SeparationTool.h"
@@ -16,9 +18,10 @@ template <class T> TQpGraphicsTool* CreateTool()
 }
 
 constexpr TToolEntry kTools[] = {
-    {&CreateTool<TQpSeparationTool>, 71, true},    {&CreateTool<TQpCrop2PlusTool>, 24, false},
-    {&CreateTool<TQpRotateTool>, 16, false},       {&CreateTool<TQpResizeTool>, 23, false},
-    {&CreateTool<TQpOriginalImageTool>, 0, false}, {&CreateTool<TQpRotation3Tool>, 83, false},
+    {&CreateTool<TQpSeparationTool>, 71, true},  {&CreateTool<TQpHandInpaintingTool>, 43, false},
+    {&CreateTool<TQpCrop2PlusTool>, 24, false},  {&CreateTool<TQpRotateTool>, 16, false},
+    {&CreateTool<TQpResizeTool>, 23, false},     {&CreateTool<TQpOriginalImageTool>, 0, false},
+    {&CreateTool<TQpAdjustmentTool>, 97, false}, {&CreateTool<TQpRotation3Tool>, 83, false},
 };
 
 } // namespace
