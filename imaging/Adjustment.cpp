@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -53,8 +55,34 @@ void ToneRow(const std::uint8_t* s, std::uint8_t* d, int width, const TToneTable
     }
 }
 
-// One pixel, blue-green-red; `values` in the same order.
-void SaturatePixel(const std::uint8_t* s, std::uint8_t* d, const int values[3])
+// The smallest channel's new level for every (max, min) of one slider value, computed once per pass so
+// that each pixel is left with only its middle channel's division.
+struct TSaturationLevels
+{
+    int Value = 0;
+    std::vector<double> NewMin; // index max * 256 + min
+    std::vector<std::uint8_t> NewMinByte;
+
+    explicit TSaturationLevels(int value) : Value(value)
+    {
+        if (value == 0)
+            return;
+        NewMin.assign(256 * 256, 0.0);
+        NewMinByte.assign(256 * 256, 0);
+        for (int max = 1; max < 256; ++max)
+            for (int min = 0; min < max; ++min) {
+                const double saturation = static_cast<double>(max - min) / max;
+                const double moved = value < 0 ? saturation + saturation * value / 50
+                                               : saturation + value * (1 - saturation) / 50;
+                const double newMin = (1 - moved) * max;
+                NewMin[static_cast<std::size_t>(max * 256 + min)] = newMin;
+                NewMinByte[static_cast<std::size_t>(max * 256 + min)] = ClampToByte(newMin);
+            }
+    }
+};
+
+// One pixel, blue-green-red; `levels` for the blue, green and red sliders.
+void SaturatePixel(const std::uint8_t* s, std::uint8_t* d, const TSaturationLevels* const levels[3])
 {
     const int c[3] = {s[0], s[1], s[2]};
     // An earlier channel counts as the larger on ties: blue before green before red.
@@ -67,17 +95,15 @@ void SaturatePixel(const std::uint8_t* s, std::uint8_t* d, const int values[3])
     if (larger(mid, hi))
         std::swap(hi, mid);
     const int max = c[hi], middle = c[mid], min = c[lo];
-    const int v = values[hi];
+    const TSaturationLevels& level = *levels[hi];
     d[0] = s[0];
     d[1] = s[1];
     d[2] = s[2];
-    if (max == min || v == 0)
+    if (max == min || level.Value == 0)
         return;
-    const double saturation = static_cast<double>(max - min) / max;
-    const double moved = v < 0 ? saturation + saturation * v / 50 : saturation + v * (1 - saturation) / 50;
-    const double newMin = (1 - moved) * max;
-    d[mid] = ClampToByte((newMin - min) * (max - middle) / (max - min) + middle);
-    d[lo] = ClampToByte(newMin);
+    const std::size_t slot = static_cast<std::size_t>(max * 256 + min);
+    d[mid] = ClampToByte((level.NewMin[slot] - min) * (max - middle) / (max - min) + middle);
+    d[lo] = level.NewMinByte[slot];
 }
 
 } // namespace
@@ -102,12 +128,24 @@ bool ApplySaturation(const TQpPixels& source, TQpPixels& dest, const TChannelVal
     const int bgr[3] = {std::clamp(values.Blue, kAdjustmentMin, kAdjustmentMax),
                         std::clamp(values.Green, kAdjustmentMin, kAdjustmentMax),
                         std::clamp(values.Red, kAdjustmentMin, kAdjustmentMax)};
+    // One table per distinct value; "All" needs one.
+    std::vector<std::unique_ptr<TSaturationLevels>> tables;
+    const TSaturationLevels* levels[3] = {};
+    for (int channel = 0; channel < 3; ++channel) {
+        for (int other = 0; other < channel && !levels[channel]; ++other)
+            if (bgr[other] == bgr[channel])
+                levels[channel] = levels[other];
+        if (!levels[channel]) {
+            tables.push_back(std::make_unique<TSaturationLevels>(bgr[channel]));
+            levels[channel] = tables.back().get();
+        }
+    }
     ForRowBands(source.Height, parallel, meter, [&](int first, int end) {
         for (int y = first; y < end; ++y) {
             const std::uint8_t* s = source.PixelPtr(source.Left, source.Top + y);
             std::uint8_t* d = dest.PixelPtr(dest.Left, dest.Top + y);
             for (int x = 0; x < source.Width; ++x, s += 3, d += 3)
-                SaturatePixel(s, d, bgr);
+                SaturatePixel(s, d, levels);
         }
     });
     return true;

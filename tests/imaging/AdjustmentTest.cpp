@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -104,6 +105,43 @@ TEST(Adjustment, SaturationMovesTheSmallerChannelsAndRanksTies)
     // A value beyond the slider's range would drive the smallest channel past 0; it is clamped.
     EXPECT_EQ(Saturated(200, 100, 50, {5000, 5000, 5000}), (std::array<int, 3>{200, 67, 0}));
     EXPECT_EQ(Saturated(200, 100, 50, {-5000, -5000, -5000}), (std::array<int, 3>{200, 200, 200}));
+}
+
+// The saturation rule as written, one pixel at a time.
+void ReferenceSaturation(const TQpPixels& source, TQpPixels& dest, const int bgr[3])
+{
+    for (int y = 0; y < source.Height; ++y)
+        for (int x = 0; x < source.Width; ++x) {
+            const std::uint8_t* s = source.PixelPtr(x, y);
+            std::uint8_t* d = dest.PixelPtr(x, y);
+            int order[3] = {0, 1, 2};
+            std::stable_sort(order, order + 3, [&](int a, int b) { return s[a] > s[b]; });
+            const int max = s[order[0]], mid = s[order[1]], min = s[order[2]];
+            std::memcpy(d, s, 3);
+            const int v = bgr[order[0]];
+            if (max == min || v == 0)
+                continue;
+            const double sat = static_cast<double>(max - min) / max;
+            const double moved = v < 0 ? sat + sat * v / 50 : sat + v * (1 - sat) / 50;
+            const double newMin = (1 - moved) * max;
+            d[order[1]] = ClampToByte((newMin - min) * (max - mid) / (max - min) + mid);
+            d[order[2]] = ClampToByte(newMin);
+        }
+}
+
+TEST(Adjustment, SaturationMatchesTheRuleAsWritten)
+{
+    const TQpPixelBuffer source = Image(256, 64, 3);
+    TQpPixelBuffer fast, slow;
+    ASSERT_TRUE(fast.SetFormatAndBounds(pfBGR24, source.GetBounds()));
+    ASSERT_TRUE(slow.SetFormatAndBounds(pfBGR24, source.GetBounds()));
+    for (const TChannelValues values : {TChannelValues{37, -12, 5}, TChannelValues{-50, -50, -50},
+                                        TChannelValues{50, 0, -1}, TChannelValues{15, 15, -25}}) {
+        const int bgr[3] = {values.Blue, values.Green, values.Red};
+        ReferenceSaturation(source, slow, bgr);
+        ASSERT_TRUE(ApplySaturation(source, fast, values));
+        EXPECT_TRUE(SamePixels(fast, slow)) << values.Red << " " << values.Green << " " << values.Blue;
+    }
 }
 
 TEST(Adjustment, ChannelMeansAreExact)
