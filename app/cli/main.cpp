@@ -3,10 +3,12 @@
 #include "app/cli/CliCommand.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 
 namespace cli {
 
@@ -49,8 +51,14 @@ static void PrintUsage()
 
 int main(int argc, char** argv)
 {
-    // Image plug-ins (TIFF and others) are found through the core application.
-    QCoreApplication application(argc, argv);
+    // Image plug-ins (TIFF and others) are found through the core application. Drawing text needs the font
+    // database of a GUI application, which the offscreen platform gives without a display.
+    const bool drawsText = argc > 1 && std::string(argv[1]) == "text";
+    if (drawsText && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const std::unique_ptr<QCoreApplication> application =
+        drawsText ? std::make_unique<QGuiApplication>(argc, argv)
+                  : std::make_unique<QCoreApplication>(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     if (argc < 2 || std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h") {
         PrintUsage();
