@@ -22,17 +22,6 @@ public:
     void SetEventPump(TEventPump pump, void* context);
 
 private:
-    enum class TRunOutcome
-    {
-        NotStarted,
-        Accepted, // exited normally with code 0
-        Other     // any other exit code, a signal, or an exit status that could not be collected
-    };
-
-    // Writes the block; false when the file cannot be sized or mapped.
-    static bool WriteBlock(const std::string& path, const TTransferDescriptor& descriptor,
-                           const void* pixels);
-    TRunOutcome RunProgram(const std::string& blockPath, int& errorNumber);
     // Copies the result into the host's output; the host's result code.
     static OSErr ReadResult(const std::string& path, const TTransferDescriptor& sent, FilterRecord& record,
                             std::intptr_t owner);
@@ -42,7 +31,3 @@ private:
     TEventPump m_eventPump = nullptr;
     void* m_eventPumpContext = nullptr;
 };
-
-// A new empty file "PSPF<unique>.tmp" in the user's temporary folder ($TMPDIR, else /tmp); empty when
-// none can be created.
-std::string CreateTransferFileName();

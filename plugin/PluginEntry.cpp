@@ -2,11 +2,11 @@
 // hooks through which a Linux host supplies message boxes and its event pump. The one filter object
 // lives from load to unload.
 
+#include "bridge/PluginRegistry.h"
 #include "plugin/ExternalPhotoshopFilter.h"
 #include "plugin/HostInterface.h"
 #include "plugin/MessageBox.h"
 #include "plugin/PiPL.h"
-#include "plugin/PluginRegistry.h"
 
 #include <array>
 #include <memory>

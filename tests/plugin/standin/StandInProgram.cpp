@@ -1,6 +1,8 @@
 // A stand-in for the program in plug-in mode. Started with a transfer block's path, it does to the block
 // what its own file name says (the tests link one binary under several names) and exits as the program
-// does: 0 when it wrote a result, -1 when the user cancelled.
+// does: 0 when it wrote a result, -1 when the user cancelled. Named "sequence", it takes its role from the
+// first line of sequence.roles beside it, removes that line and logs the role and the block's path in
+// sequence.log, so that one host session can meet several roles in turn.
 
 #include "bridge/FileMapping.h"
 #include "bridge/TransferBlock.h"
@@ -8,6 +10,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -35,6 +39,19 @@ bool PatchInt32(const std::string& path, std::size_t offset, std::int32_t value)
     return true;
 }
 
+std::string NextRole(const fs::path& folder, const std::string& block)
+{
+    std::ifstream in(folder / "sequence.roles");
+    std::string role;
+    std::getline(in, role);
+    std::stringstream rest;
+    rest << in.rdbuf();
+    in.close();
+    std::ofstream(folder / "sequence.roles", std::ios::trunc) << rest.str();
+    std::ofstream(folder / "sequence.log", std::ios::app) << role << ' ' << block << '\n';
+    return role;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -43,10 +60,12 @@ int main(int argc, char** argv)
         return kExitBadArguments;
     const fs::path self = argv[0];
     const std::string block = argv[1];
-    const std::string role = self.filename().string();
+    std::string role = self.filename().string();
     std::error_code error;
     if (!fs::equivalent(fs::current_path(), self.parent_path(), error))
         return kExitWrongFolder;
+    if (role == "sequence")
+        role = NextRole(self.parent_path(), block);
 
     if (role == "cancel")
         return kExitCancelled;

@@ -1,5 +1,5 @@
 #pragma once
-// Where the plug-in finds the program: a small key-value file standing in for the system registry.
+// Where a host bridge finds the program: a small key-value file standing in for the system registry.
 // Lines read `key=value`; blank lines and lines starting with '#' or ';' are ignored; keys compare
 // without regard to ASCII case, as registry keys do. The user's file is read before the system's:
 //   $XDG_CONFIG_HOME/Velmora/plugins.conf   (default ~/.config/Velmora/plugins.conf)

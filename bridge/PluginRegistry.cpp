@@ -1,4 +1,4 @@
-#include "plugin/PluginRegistry.h"
+#include "bridge/PluginRegistry.h"
 
 #include <cstdio>
 #include <cstdlib>
