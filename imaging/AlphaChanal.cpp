@@ -42,6 +42,25 @@ bool SizeAllowed(long long width, long long height)
            std::size_t(width) * std::size_t(height) <= TAlphaChanal::kMaxArea;
 }
 
+// The header's five numbers fit in this many bytes in every file the program writes.
+constexpr std::size_t kHeaderBytes = 128;
+
+// The longest text a channel of the header's size takes: its header, every value as "255 " and a
+// CR LF after every column. 0 when the text starts with no version and size the reader accepts.
+std::size_t TextSizeLimit(std::string_view head)
+{
+    TNumberReader reader(head);
+    long long version = 0;
+    long long margin = 0;
+    long long width = 0;
+    long long height = 0;
+    if (!reader.Next(version) || (version == 2 && !(reader.Next(margin) && reader.Next(margin))) ||
+        !reader.Next(width) || !reader.Next(height) || !SizeAllowed(width, height)) {
+        return 0;
+    }
+    return kHeaderBytes + std::size_t(width) * std::size_t(height) * 4 + std::size_t(width) * 2;
+}
+
 } // namespace
 
 bool TAlphaChanal::SetSize(int width, int height)
@@ -238,7 +257,10 @@ bool TAlphaChanal::LoadCompressed(const std::string& path)
     // Compressed alpha files are far smaller than this; anything larger is not one of ours.
     constexpr std::size_t kMaxCompressedSize = std::size_t(256) << 20;
     const auto packed = ReadWholeFile(path, kMaxCompressedSize);
-    const auto text = packed ? DecompressBytes(*packed) : std::nullopt;
+    // The header says how long the text of a channel of its size can be; a stream that inflates past
+    // that (a zlib bomb) stops there instead of filling memory.
+    const std::size_t limit = packed ? TextSizeLimit(DecompressPrefix(*packed, kHeaderBytes)) : 0;
+    const auto text = limit > 0 ? DecompressBytes(*packed, limit) : std::nullopt;
     if (!text) {
         SetSize(0, 0);
         return false;

@@ -253,6 +253,30 @@ std::optional<std::string> DecompressBytes(const std::vector<std::uint8_t>& data
     return out;
 }
 
+std::string DecompressPrefix(const std::vector<std::uint8_t>& data, std::size_t count)
+{
+    std::string out(count, '\0');
+    z_stream stream{};
+    if (count == 0 || inflateInit(&stream) != Z_OK) {
+        return {};
+    }
+    stream.next_in = const_cast<Bytef*>(data.data());
+    stream.avail_in = uInt(data.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = uInt(count);
+    int result = Z_OK;
+    while (result == Z_OK && stream.avail_out > 0) {
+        const uInt before = stream.avail_out;
+        result = inflate(&stream, Z_NO_FLUSH);
+        if (result == Z_OK && stream.avail_out == before && stream.avail_in == 0) {
+            break;
+        }
+    }
+    out.resize(count - stream.avail_out);
+    inflateEnd(&stream);
+    return out;
+}
+
 bool CompressFile(const fs::path& source, const fs::path& destination)
 {
     const auto bytes = ReadWholeFile(source);

@@ -45,5 +45,8 @@ std::optional<std::vector<std::uint8_t>> CompressBytes(std::string_view data);
 // Nothing for a damaged stream, trailing garbage or output beyond maxSize.
 std::optional<std::string> DecompressBytes(const std::vector<std::uint8_t>& data,
                                            std::size_t maxSize = kMaxDecompressedSize);
+// The first `count` bytes of the stream, fewer when it is shorter or damaged: enough to read a header
+// without inflating what follows it.
+std::string DecompressPrefix(const std::vector<std::uint8_t>& data, std::size_t count);
 bool CompressFile(const std::filesystem::path& source, const std::filesystem::path& destination);
 bool DecompressFile(const std::filesystem::path& source, const std::filesystem::path& destination);

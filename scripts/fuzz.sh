@@ -29,6 +29,7 @@ targets=(
     "language_file 16384"
     "transfer_block 8192"
     "sdf_reader 4096"
+    "stored_object 65536"
 )
 
 export QT_QPA_PLATFORM=offscreen
