@@ -9,6 +9,7 @@
 #include "tools/original/OriginalImageTool.h"
 #include "tools/rotation/Rotation3Tool.h"
 #include "tools/separation/SeparationTool.h"
+#include "tools/text/TextTool.h"
 
 namespace {
 
@@ -18,10 +19,11 @@ template <class T> TQpGraphicsTool* CreateTool()
 }
 
 constexpr TToolEntry kTools[] = {
-    {&CreateTool<TQpSeparationTool>, 71, true},  {&CreateTool<TQpHandInpaintingTool>, 43, false},
-    {&CreateTool<TQpCrop2PlusTool>, 24, false},  {&CreateTool<TQpRotateTool>, 16, false},
-    {&CreateTool<TQpResizeTool>, 23, false},     {&CreateTool<TQpOriginalImageTool>, 0, false},
-    {&CreateTool<TQpAdjustmentTool>, 97, false}, {&CreateTool<TQpRotation3Tool>, 83, false},
+    {&CreateTool<TQpSeparationTool>, 71, true}, {&CreateTool<TQpHandInpaintingTool>, 43, false},
+    {&CreateTool<TQpCrop2PlusTool>, 24, false}, {&CreateTool<TQpRotateTool>, 16, false},
+    {&CreateTool<TQpResizeTool>, 23, false},    {&CreateTool<TQpOriginalImageTool>, 0, false},
+    {&CreateTool<TQpTextTool>, 79, false},      {&CreateTool<TQpAdjustmentTool>, 97, false},
+    {&CreateTool<TQpRotation3Tool>, 83, false},
 };
 
 } // namespace
