@@ -3,21 +3,29 @@
 # The plug-in reads the entry "SOFTWARE\Brellix\Photo Plugins\Velmora=<program path>" from
 #   $XDG_CONFIG_HOME/Velmora/plugins.conf            (per user; default ~/.config/Velmora/plugins.conf)
 #   <first folder of $XDG_CONFIG_DIRS>/Velmora/plugins.conf   (system-wide; default /etc/xdg/Velmora/plugins.conf)
-# and prefers the user's file. Other lines of the file are kept.
+# and prefers the user's file. Other lines of the file are kept. With --gimp it also copies the image
+# editor's plug-in velmora-gimp, which reads the same entry, into the editor's plug-in folder:
+#   user:   $GIMP2_DIRECTORY/plug-ins/velmora-gimp/ (default $XDG_CONFIG_HOME/GIMP/2.10/plug-ins/velmora-gimp/)
+#   system: <gimplibdir of gimp-2.0>/plug-ins/velmora-gimp/ (default /usr/lib/gimp/2.0/plug-ins/velmora-gimp/)
 #
-# Usage: install-plugin.sh [--user | --system] <program path>
+# Usage: install-plugin.sh [--user | --system] [--gimp <velmora-gimp>] <program path>
 #   --user    write the per-user file (the default when not run as root)
 #   --system  write the system-wide file (the default when run as root)
+#   --gimp    install the built velmora-gimp (build/plugin/gimp/velmora-gimp) as well
 set -euo pipefail
 
 key='SOFTWARE\Brellix\Photo Plugins\Velmora'
 scope=""
-if [[ "${1:-}" == "--user" || "${1:-}" == "--system" ]]; then
-  scope="${1#--}"
-  shift
-fi
+gimp_plugin=""
+while [[ $# -gt 1 ]]; do
+  case "$1" in
+    --user | --system) scope="${1#--}"; shift ;;
+    --gimp) gimp_plugin="$2"; shift 2 ;;
+    *) break ;;
+  esac
+done
 if [[ $# -ne 1 ]]; then
-  echo "usage: $(basename "$0") [--user | --system] <program path>" >&2
+  echo "usage: $(basename "$0") [--user | --system] [--gimp <velmora-gimp>] <program path>" >&2
   exit 2
 fi
 if [[ -z "$scope" ]]; then
@@ -36,6 +44,10 @@ if [[ $(printf '%s' "$program" | wc -c) -gt 1023 ]]; then
 fi
 if [[ "$program" == *$'\n'* ]]; then
   echo "$(basename "$0"): program path contains a line break" >&2
+  exit 1
+fi
+if [[ -n "$gimp_plugin" && ( ! -f "$gimp_plugin" || ! -x "$gimp_plugin" ) ]]; then
+  echo "$(basename "$0"): not an executable plug-in: $gimp_plugin" >&2
   exit 1
 fi
 
@@ -70,3 +82,24 @@ chmod 644 "$temporary"
 mv -f "$temporary" "$file"
 trap - EXIT
 echo "$file"
+
+if [[ -n "$gimp_plugin" ]]; then
+  if [[ "$scope" == user ]]; then
+    gimp_folder="${GIMP2_DIRECTORY:-}"
+    if [[ -z "$gimp_folder" ]]; then
+      gimp_folder="${XDG_CONFIG_HOME:-}"
+      [[ "$gimp_folder" == /* ]] || gimp_folder="$HOME/.config"
+      gimp_folder="$gimp_folder/GIMP/2.10"
+    elif [[ "$gimp_folder" != /* ]]; then
+      gimp_folder="$HOME/$gimp_folder" # the editor reads a relative profile folder from the home folder
+    fi
+    gimp_folder="$gimp_folder/plug-ins"
+  else
+    gimp_folder="$(pkg-config --variable=gimplibdir gimp-2.0 2>/dev/null || true)"
+    [[ -n "$gimp_folder" ]] || gimp_folder=/usr/lib/gimp/2.0
+    gimp_folder="$gimp_folder/plug-ins"
+  fi
+  # The editor looks for a plug-in in a folder of its own name.
+  install -D -m 755 "$gimp_plugin" "$gimp_folder/velmora-gimp/velmora-gimp"
+  echo "$gimp_folder/velmora-gimp/velmora-gimp"
+fi

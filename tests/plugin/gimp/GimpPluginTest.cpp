@@ -1,6 +1,6 @@
-// Runs the real image editor headless with a private profile under a temporary home, velmora-gimp
-// installed in it and the stand-in as the program. One editor session walks through every case (the
-// editor starts slowly): the stand-in named "sequence" takes its role for each run from a list.
+// Runs the real image editor headless with a private profile under a temporary home, velmora-gimp put
+// into it by the install script and the stand-in as the program. One editor session walks through every
+// case (the editor starts slowly): the stand-in named "sequence" takes its role for each run from a list.
 
 #include <QColor>
 #include <QImage>
@@ -142,27 +142,32 @@ TEST(GimpPlugin, EditsComeBackInsideTheSelectionAndEveryFailureLeavesTheLayerWit
     const TTemporaryFolder folder;
     const fs::path root = folder.Path();
     ASSERT_FALSE(root.empty());
-    for (const char* sub : {"home", "profile/plug-ins/velmora-gimp", "config/Velmora", "tmp", "bin"})
+    for (const char* sub : {"home", "config", "profile", "tmp", "bin"})
         fs::create_directories(root / sub);
-    fs::copy_file(VELMORA_GIMP_PLUGIN_FILE, root / "profile/plug-ins/velmora-gimp/velmora-gimp");
     const fs::path program = root / "bin/sequence";
     fs::copy_file(VELMORA_STAND_IN_FILE, program);
     {
         std::ofstream roles(root / "bin/sequence.roles");
         for (const TCase& c : kCases)
             roles << c.Role << '\n';
-        std::ofstream(root / "config/Velmora/plugins.conf")
-            << "SOFTWARE\\Brellix\\Photo Plugins\\Velmora=" << program.string() << '\n';
         std::ofstream(root / "session.scm") << SessionScript(root);
     }
+    const std::string r = root.string();
+    // The install script writes the program's entry and puts the plug-in into the private profile.
+    const std::string environment = "env HOME=" + r + "/home GIMP2_DIRECTORY=" + r +
+                                    "/profile XDG_CONFIG_HOME=" + r + "/config TMPDIR=" + r + "/tmp ";
+    const std::string install = environment +
+                                "bash " VELMORA_SOURCE_DIR "/scripts/install-plugin.sh --user --gimp " +
+                                VELMORA_GIMP_PLUGIN_FILE " " + program.string() + " >/dev/null";
+    ASSERT_EQ(std::system(install.c_str()), 0);
+    ASSERT_TRUE(fs::exists(root / "profile/plug-ins/velmora-gimp/velmora-gimp"));
+
     const QImage images[] = {TestImage(false), TestImage(true)};
     ASSERT_TRUE(images[0].save(QString::fromStdString((root / "opaque.png").string())));
     ASSERT_TRUE(images[1].save(QString::fromStdString((root / "alpha.png").string())));
 
-    const std::string r = root.string();
-    const std::string command = "cd " + r + " && env HOME=" + r + "/home GIMP2_DIRECTORY=" + r +
-                                "/profile XDG_CONFIG_HOME=" + r + "/config TMPDIR=" + r +
-                                "/tmp timeout 120 " VELMORA_GIMP_EXECUTABLE " -i -n -d -f -b '(load \"" + r +
+    const std::string command = "cd " + r + " && " + environment +
+                                "timeout 120 " VELMORA_GIMP_EXECUTABLE " -i -n -d -f -b '(load \"" + r +
                                 "/session.scm\")' -b '(gimp-quit 0)' >" + r + "/gimp.log 2>&1";
     const int status = std::system(command.c_str());
     const std::string log = ReadText(root / "gimp.log");
