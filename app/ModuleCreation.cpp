@@ -8,6 +8,9 @@
 #include "framework/MainForm.h"
 #include "framework/QpApplication.h"
 #include "framework/ToolPanelModule.h"
+#include "help/QpAbout.h"
+#include "help/QpHelp.h"
+#include "print/QpGraphicsPrintModule.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -37,6 +40,18 @@ void CreateCoreModules()
     MainForm->SetImageIndex(editor->ActualSizeMenuItem, 12);
     MainForm->SetImageIndex(editor->ScaleToBestFitButton, 13);
     MainForm->SetImageIndex(editor->ScaleToBestFitMenuItem, 13);
+
+    TQpGraphicsPrintModule* print = nullptr;
+    QpApplication->CreateModule(print);
+    TQpHelp* help = nullptr;
+    QpApplication->CreateModule(help);
+    help->ProductKey = QStringLiteral("Velmora");
+    help->Language = QStringLiteral("English");
+    help->Edition = QStringLiteral("Desktop");
+    help->Version = QStringLiteral("3.2.9");
+    TQpAbout* about = nullptr;
+    QpApplication->CreateModule(about);
+    about->Rows = TQpAbout::DefaultRows(help->Version);
 
     TQpToolPanelModule* toolPanel = nullptr;
     QpApplication->CreateModule(toolPanel);
