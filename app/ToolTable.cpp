@@ -7,6 +7,7 @@
 #include "tools/geometry/RotateTool.h"
 #include "tools/inpainting/HandInpaintingTool.h"
 #include "tools/original/OriginalImageTool.h"
+#include "tools/paste/PasteTool.h"
 #include "tools/rotation/Rotation3Tool.h"
 #include "tools/separation/SeparationTool.h"
 #include "tools/text/TextTool.h"
@@ -20,6 +21,7 @@ template <class T> TQpGraphicsTool* CreateTool()
 
 constexpr TToolEntry kTools[] = {
     {&CreateTool<TQpSeparationTool>, 71, true}, {&CreateTool<TQpHandInpaintingTool>, 43, false},
+    {&CreateTool<TQpPasteTool>, 69, false},
     {&CreateTool<TQpCrop2PlusTool>, 24, false}, {&CreateTool<TQpRotateTool>, 16, false},
     {&CreateTool<TQpResizeTool>, 23, false},    {&CreateTool<TQpOriginalImageTool>, 0, false},
     {&CreateTool<TQpTextTool>, 79, false},      {&CreateTool<TQpAdjustmentTool>, 97, false},

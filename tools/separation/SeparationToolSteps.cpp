@@ -326,9 +326,17 @@ void TQpSeparationTool::Store()
     if (!AttachRegion(document) || !m_region.HasLabel(kLabelResultObject))
         return;
     QString item;
-    if (StoreSeparatedObject(*this, m_region, &item) && MainForm)
+    if (!StoreSeparatedObject(*this, m_region, &item))
+        return;
+    if (MainForm)
         MainForm->ShowStatusMessage(LocalizedString(4005, QStringLiteral("Object stored in the collection")) +
                                     QStringLiteral(": ") + item);
+    // The paste tool, built apart from this one, makes the new item its current object.
+    for (int i = 0; QpApplication && i < QpApplication->ModuleCount(); ++i) {
+        QObject* module = QpApplication->Modules(i);
+        if (module && module->metaObject()->indexOfMethod("AddNewestObject()") >= 0)
+            QMetaObject::invokeMethod(module, "AddNewestObject", Qt::DirectConnection);
+    }
 }
 
 void TQpSeparationTool::ShowStepHint(bool active)
