@@ -12,10 +12,17 @@ using namespace velmora;
 
 TQpAbout* QpAbout = nullptr;
 
+// The logo lives in this static library's resources, which the linker keeps only when named.
+static void InitHelpResources()
+{
+    Q_INIT_RESOURCE(help);
+}
+
 TQpAbout::TQpAbout()
 {
     if (!QpAbout)
         QpAbout = this;
+    InitHelpResources();
     MainForm->AddSeparator(MainForm->HelpMenuItem, nullptr);
     AboutMenuItem = MainForm->AddMenuItem(QStringLiteral("About"), {}, nullptr, MainForm->HelpMenuItem, -1,
                                           [this] { Execute(); });
