@@ -7,6 +7,8 @@
 #include "tools/ToolTestSupport.h"
 #include "tools/text/TextFrame.h"
 
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QSpinBox>
@@ -172,6 +174,22 @@ TEST_F(TextToolTest, ScriptWordsClampTheirValues)
     EXPECT_EQ(Tool->Style(), 15);
     EXPECT_TRUE(Word("TEXTCOLOR", {number(0x123456)}));
     EXPECT_EQ(Tool->Color(), 0x123456u);
+
+    // The sample word clears the box and types itself a letter each half second.
+    Tool->SetText(QStringLiteral("old"));
+    EXPECT_TRUE(Word("TEXTMEMOYALTA"));
+    EXPECT_TRUE(Frame().TextMemo->toPlainText().isEmpty());
+    QElapsedTimer clock;
+    clock.start();
+    while (Frame().TextMemo->toPlainText().isEmpty() && clock.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(Frame().TextMemo->toPlainText(), QStringLiteral("Y"));
+
+    // A double click on "Size:" sets the window to the demonstrations' size.
+    QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Frame().SizeLabel, &click);
+    EXPECT_EQ(MainForm->size(), QSize(800, 600));
 }
 
 TEST_F(TextToolTest, TheCommandLineDrawsWhatTheToolDraws)

@@ -131,8 +131,8 @@ TQpAdjustmentFrame::TQpAdjustmentFrame(TQpAdjustmentTool& tool, QWidget* parent)
 
 void TQpAdjustmentFrame::Localize()
 {
-    TitleLabel->setText(LocalizedString(2453, QStringLiteral("Adjustment")));
-    ActionsGroup->setTitle(LocalizedString(2969, QStringLiteral("Actions")));
+    TitleLabel->setText(LocalizedString(2969, QStringLiteral("Adjustment")));
+    ActionsGroup->setTitle(LocalizedString(2810, QStringLiteral("Actions")));
     SettingsGroup->setTitle(LocalizedString(2970, QStringLiteral("Settings")));
     StartButton->setText(LocalizedString(75, QStringLiteral("Start")));
     OkButton->setText(LocalizedString(1, QStringLiteral("OK")));

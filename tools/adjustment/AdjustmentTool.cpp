@@ -110,7 +110,7 @@ void TQpAdjustmentTool::CreateControls()
 void TQpAdjustmentTool::Localize()
 {
     if (Button) {
-        const QString caption = LocalizedString(2453, QStringLiteral("Adjustment"));
+        const QString caption = LocalizedString(2969, QStringLiteral("Adjustment"));
         Button->setText(caption);
         Button->setToolTip(caption);
     }

@@ -2,10 +2,12 @@
 
 #include "framework/ColorBox.h"
 #include "framework/Localizer.h"
+#include "framework/MainForm.h"
 #include "framework/RadioGroup.h"
 #include "tools/text/TextTool.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QFontComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -38,6 +40,7 @@ TQpTextFrame::TQpTextFrame(TQpTextTool& tool, QWidget* parent) : TQpFrame(parent
     FontGroup = Named(new QGroupBox(this), "FontGroup");
     FontList = Named(new QFontComboBox(FontGroup), "FontList");
     SizeLabel = Named(new QLabel(FontGroup), "SizeLabel");
+    SizeLabel->installEventFilter(this);
     SizeBox = Named(new QSpinBox(FontGroup), "SizeBox");
     SizeBox->setRange(8, 400);
     // Sizes are stepped, not typed.
@@ -112,6 +115,15 @@ TQpTextFrame::TQpTextFrame(TQpTextTool& tool, QWidget* parent) : TQpFrame(parent
             m_tool->SetText(TextMemo->toPlainText());
     });
     Localize();
+}
+
+bool TQpTextFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == SizeLabel && event->type() == QEvent::MouseButtonDblClick && MainForm) {
+        MainForm->resize(800, 600);
+        return true;
+    }
+    return TQpFrame::eventFilter(watched, event);
 }
 
 void TQpTextFrame::Localize()

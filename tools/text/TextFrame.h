@@ -43,6 +43,11 @@ public:
     // Shows the values without their change handlers running.
     void Show(const QString& family, int size, int colorMode, bool strongInverse, int style);
 
+protected:
+    // A double click on the size label sets the main window to 800 x 600 pixels, the size demonstrations
+    // are recorded at.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     TQpTextTool* m_tool;
     bool m_showing = false;
