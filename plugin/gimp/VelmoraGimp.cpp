@@ -67,15 +67,15 @@ private:
     gint32 m_image;
 };
 
-// The program's answer for a run that did not hand back an accepted edit; interactively a plain cancel
-// stays silent, as the user chose it.
+// The program's answer for a run that did not hand back an accepted edit; from the menus a plain cancel
+// stays silent, as the user chose it, while a script learns that nothing was done.
 TOutcome NotAccepted(const TProgramRun& run, const std::string& program, GimpRunMode mode)
 {
     switch (run.End) {
     case TProgramEnd::NotStarted:
         return Failure("Execute application \"" + program + "\" error: " + std::to_string(run.Code));
     case TProgramEnd::Exited:
-        if (mode == GIMP_RUN_INTERACTIVE)
+        if (mode != GIMP_RUN_NONINTERACTIVE)
             return {GIMP_PDB_CANCEL, {}};
         return Failure("Velmora ended without accepting the edit (exit code " + std::to_string(run.Code) +
                        ").");
@@ -195,7 +195,7 @@ void Run(const gchar* /*name*/, gint count, const GimpParam* arguments, gint* re
         } catch (const std::exception& error) {
             outcome = Failure(error.what());
         }
-        if (mode == GIMP_RUN_INTERACTIVE && outcome.Status == GIMP_PDB_SUCCESS)
+        if (mode != GIMP_RUN_NONINTERACTIVE && outcome.Status == GIMP_PDB_SUCCESS)
             gimp_displays_flush();
     }
 
