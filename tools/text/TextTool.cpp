@@ -225,16 +225,27 @@ void TQpTextTool::Apply()
 {
     // The session's changed area, every frame the text passed through, becomes the step.
     EndDocumentEdit();
-    m_shown = false;
-    m_frameRect = {};
-    for (int i = 0; i < ControlCount(); ++i)
-        if (auto* control = dynamic_cast<TQpTextToolControl*>(Controls(i)))
-            control->Reset();
 }
 
 void TQpTextTool::Cancel()
 {
     CancelDocumentEdit();
+}
+
+void TQpTextTool::EndDocumentEdit()
+{
+    TQpGraphicsTool::EndDocumentEdit();
+    DropFrame();
+}
+
+void TQpTextTool::CancelDocumentEdit()
+{
+    TQpGraphicsTool::CancelDocumentEdit();
+    DropFrame();
+}
+
+void TQpTextTool::DropFrame()
+{
     m_shown = false;
     m_frameRect = {};
     for (int i = 0; i < ControlCount(); ++i)

@@ -64,6 +64,9 @@ public:
     void Localize() override;
     void LoadSettings(TQpSDFReader& reader) override;
     void SaveSettings(TQpSDFWriter& writer) override;
+    // Either end of the session takes the frame away, whoever ends it.
+    void EndDocumentEdit() override;
+    void CancelDocumentEdit() override;
     void Deactivated() override;
     void DocumentClosing(TQpGraphicsDocument* document) override;
     void ImageChanged(TQpGraphicsDocument* document, TQpGraphicsTool* tool, const TQpRect& rect) override;
@@ -76,6 +79,7 @@ private:
     void Render();
     void Fit();
     void ShowText();
+    void DropFrame();
     void ResetControls();
 
     TQpTextFrame* m_frame = nullptr;
