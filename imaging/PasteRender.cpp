@@ -4,6 +4,7 @@
 #include "imaging/RectToRect.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -53,5 +54,36 @@ TQpRect RenderPastedObject(TQpPixels& pixels, const TBGRWithAlpha& object, const
         const int top = area.Top + band * kBandRows;
         RenderRows(pixels, object, mapping, area, top, std::min(top + kBandRows, area.Bottom), quality);
     });
+    return area;
+}
+
+TQpRect RenderPastedPreview(TQpPixels& view, const TQpRect& viewArea, const TPasteViewMapping& mapping,
+                            const TBGRWithAlpha& object, const TQpRect& placement, int rotation)
+{
+    const TQpRect area = IntersectRect(viewArea, view.GetBounds());
+    if (object.IsEmpty() || placement.IsEmpty() || area.IsEmpty() || !(mapping.ScaleX > 0) ||
+        !(mapping.ScaleY > 0))
+        return {};
+    const TRectToRotatedRect toObject(object.GetBounds(),
+                                      PasteAngle(rotation, object.FlipX(), object.FlipY()),
+                                      TRectToRect::kStretch, placement);
+    for (int vy = area.Top; vy < area.Bottom; ++vy) {
+        const double iy = mapping.ImageY + vy * mapping.ScaleY;
+        const double ry = std::nearbyint(iy);
+        if (ry < placement.Top || ry >= placement.Bottom)
+            continue;
+        std::uint8_t* p = view.PixelPtr(area.Left, vy);
+        for (int vx = area.Left; vx < area.Right; ++vx, p += view.BytesPerPixel) {
+            const double ix = mapping.ImageX + vx * mapping.ScaleX;
+            const double rx = std::nearbyint(ix);
+            if (rx < placement.Left || rx >= placement.Right)
+                continue;
+            const TMapPointF s = toObject.MapF(ix, iy);
+            const std::uint32_t c = object.Sample(s.X, s.Y, 0, ColorValueAt(p));
+            p[0] = std::uint8_t(c >> 16);
+            p[1] = std::uint8_t(c >> 8);
+            p[2] = std::uint8_t(c);
+        }
+    }
     return area;
 }

@@ -15,3 +15,19 @@ int PasteAngle(int rotation, bool flipX, bool flipY);
 // result as one thread. Returns the rectangle written (empty for nothing).
 TQpRect RenderPastedObject(TQpPixels& pixels, const TBGRWithAlpha& object, const TQpRect& placement,
                            int rotation, int quality, const TQpRect& clip);
+
+// The placement as a view at another scale shows it: view pixel (vx, vy) shows image point
+// (ImageX + vx * ScaleX, ImageY + vy * ScaleY).
+struct TPasteViewMapping
+{
+    double ImageX = 0.0;
+    double ImageY = 0.0;
+    double ScaleX = 1.0;
+    double ScaleY = 1.0;
+};
+
+// The drag preview at view resolution: every pixel of `viewArea` (clipped to the view's pixels) whose
+// image point rounds into the placement takes the object's nearest sample there. The cost follows the
+// view's pixels, not the photo's. Returns the rectangle written.
+TQpRect RenderPastedPreview(TQpPixels& view, const TQpRect& viewArea, const TPasteViewMapping& mapping,
+                            const TBGRWithAlpha& object, const TQpRect& placement, int rotation);

@@ -60,8 +60,25 @@ void BM_PastePreviewNearest(benchmark::State& state)
     RenderOnto(state, 0, 0);
 }
 
+// The drag preview of the same placement at fit zoom: a 1200 x 801 view showing the 12-megapixel photo.
+void BM_PasteDragPreviewAtFitZoom(benchmark::State& state)
+{
+    static const TBGRWithAlpha object = MakeObject();
+    TQpPixelBuffer view;
+    view.SetFormatAndBounds(pfBGR24, {0, 0, 1200, 801});
+    std::memset(view.Data, 0x60, std::size_t(view.Stride) * view.Height);
+    const double scale = double(kPhotoWidth) / 1200;
+    const TPasteViewMapping mapping{0.5 * scale - 0.5, 0.5 * scale - 0.5, scale, scale};
+    const TQpRect placement{800, 500, 800 + kObjectWidth, 500 + kObjectHeight};
+    for (auto _ : state) {
+        const TQpRect written = RenderPastedPreview(view, view.GetBounds(), mapping, object, placement, 30);
+        benchmark::DoNotOptimize(written);
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_PasteDragPreviewAtFitZoom)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PasteCommitUpright)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PasteCommitTurned30)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PastePreviewNearest)->Unit(benchmark::kMillisecond)->UseRealTime();

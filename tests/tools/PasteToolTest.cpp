@@ -3,8 +3,8 @@
 // grid in name order whatever order the files came in, Delete with its question, and the script words.
 
 #include "tools/paste/PasteTool.h"
-#include "tools/ToolTestSupport.h"
 #include "imaging/PasteRender.h"
+#include "tools/ToolTestSupport.h"
 #include "tools/paste/PasteFrame.h"
 
 #include <QFile>
@@ -13,8 +13,8 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 
@@ -158,7 +158,10 @@ TEST_F(PasteToolTest, EscapeAndATinyRectangleLeaveTheImageAndHistoryAlone)
     const auto before = Snapshot(*Document().CurrentPixels());
     const std::size_t steps = Document().History().Position();
     Drag(view, {{10, 10}, {50, 40}});
-    ASSERT_NE(Snapshot(*Document().CurrentPixels()), before) << "the preview is drawn into the image";
+    // The preview is drawn over the view, never into the photo.
+    EXPECT_EQ(Snapshot(*Document().CurrentPixels()), before);
+    const QImage shown = RenderView(view);
+    EXPECT_EQ(shown.pixel(ToClient(view, {40, 25})), qRgb(220, 30, 40));
     Key(view, Qt::Key_Escape);
     EXPECT_EQ(Snapshot(*Document().CurrentPixels()), before);
     Drag(view, {{10, 10}, {11, 10}});

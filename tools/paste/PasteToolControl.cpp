@@ -4,6 +4,7 @@
 #include "documents/QpGraphicsDocument.h"
 #include "documents/QpGraphicsEditor.h"
 #include "documents/QpGraphicsView.h"
+#include "imaging/PasteRender.h"
 #include "tools/paste/PasteTool.h"
 
 #include <QPainter>
@@ -51,16 +52,10 @@ void TQpPasteToolControl::Reset()
 
 void TQpPasteToolControl::ShowPlacement(const TQpRect& placement)
 {
-    TQpPasteTool& tool = PasteTool();
-    const TQpRect before = tool.Rendered() ? tool.RenderedRect() : TQpRect{};
+    const TQpRect before = m_placement;
     m_placement = placement;
-    tool.RenderObject(m_placement, TQpPasteTool::kPreviewQuality);
-    // A turned object reaches past its placement; the whole image is cheaper to reason about than the
-    // corners of two turned rectangles, and the view repaints only what it shows.
-    if (tool.Rotation() != 0)
-        View().InvalidateImageRect(ImageBounds());
-    else
-        View().InvalidateImageRect(UnionRect(before, m_placement));
+    // The preview is drawn over the view's picture when it paints; the photo stays as it is.
+    View().InvalidateImageRect(Grown(UnionRect(before, m_placement), 1));
     View().update();
 }
 
@@ -77,8 +72,7 @@ bool TQpPasteToolControl::MouseDown(Qt::MouseButton button, Qt::KeyboardModifier
     if (m_state == kIdle && inside && !tool.Object().IsEmpty()) {
         if (QpGraphicsEditor)
             QpGraphicsEditor->LockTool();
-        // The preview draws into the current pixels; the session's undo base puts them back.
-        tool.BeginDocumentEdit(&View());
+        SetVisible(true);
         m_placement = {at.X, at.Y, at.X + 1, at.Y + 1};
         m_anchor = m_press = at;
         tool.Object().SetFlipX(false);
@@ -217,6 +211,18 @@ void TQpPasteToolControl::PaintOverlay(TQpViewCanvas& canvas)
     const TQpRect rect = canvas.MapMode.SourceToTarget(m_placement);
     if (rect.IsEmpty())
         return;
+    // The object at the view's own resolution, so that a drag costs what the view shows.
+    const TQpMapMode& map = canvas.MapMode;
+    if (map.TargetExtent().X > 0 && map.TargetExtent().Y > 0) {
+        TPasteViewMapping mapping;
+        mapping.ScaleX = double(map.SourceExtent().X) / map.TargetExtent().X;
+        mapping.ScaleY = double(map.SourceExtent().Y) / map.TargetExtent().Y;
+        mapping.ImageX = map.SourceOrigin().X + (0.5 - map.TargetOrigin().X) * mapping.ScaleX - 0.5;
+        mapping.ImageY = map.SourceOrigin().Y + (0.5 - map.TargetOrigin().Y) * mapping.ScaleY - 0.5;
+        const TQpRect shown = Grown(map.SourceToTarget(IntersectRect(m_placement, ImageBounds())), 1);
+        RenderPastedPreview(canvas.Pixels, shown, mapping, PasteTool().Object(), m_placement,
+                            PasteTool().Rotation());
+    }
     QPainter& painter = *canvas.Painter;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
