@@ -9,7 +9,9 @@
 #include "tools/adjustment/AdjustmentFrame.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QSlider>
 #include <QToolButton>
@@ -159,6 +161,50 @@ TEST_F(AdjustmentToolTest, AllAndScriptWordsKeepTheirRanges)
     EXPECT_TRUE(Word("ADJUSTMENTEXPLANATION", {number(0)}));
     EXPECT_FALSE(Tool->Explanation());
     EXPECT_FALSE(Frame().ExplanationCheckBox->isChecked());
+}
+
+TEST_F(AdjustmentToolTest, TheCommandLineAdjustsAsTheToolDoesAndRefusesValuesOutOfRange)
+{
+    const QImage photo = TestImage(90, 70);
+    ASSERT_NE(OpenImage(photo), nullptr);
+    Editor->SetActiveTool(Tool);
+    Tool->SetType(1);
+    Tool->Start();
+    Tool->SetRed(-35);
+    Tool->SetGreen(20);
+    Tool->SetBlue(50);
+    Tool->Finish();
+    const auto tool = Snapshot(*Document().CurrentPixels());
+
+    const QString in = TempPath(QStringLiteral("in.png")), out = TempPath(QStringLiteral("out.png"));
+    ASSERT_TRUE(photo.save(in));
+    const auto run = [&](const QStringList& arguments) {
+        QProcess cli;
+        cli.start(QStringLiteral(VELMORA_CLI), QStringList{QStringLiteral("adjust"), in, out} + arguments);
+        EXPECT_TRUE(cli.waitForFinished(30000));
+        return std::pair(cli.exitCode(), QString::fromUtf8(cli.readAllStandardError()));
+    };
+    // One channel at a time, each from the photo's own means: the contrast of three passes in a row is
+    // the tool's single pass because a channel's table touches only that channel.
+    ASSERT_EQ(run({"--channel", "red", "--contrast", "-35"}).first, 0);
+    ASSERT_TRUE(QFile::remove(in) && QFile::rename(out, in));
+    ASSERT_EQ(run({"--channel", "green", "--contrast", "20"}).first, 0);
+    ASSERT_TRUE(QFile::remove(in) && QFile::rename(out, in));
+    ASSERT_EQ(run({"--channel", "blue", "--contrast", "50"}).first, 0);
+    const QImage written = QImage(out).convertToFormat(QImage::Format_RGB32);
+    int differing = 0;
+    for (int y = 0; y < 70; ++y)
+        for (int x = 0; x < 90; ++x) {
+            const std::size_t i = (static_cast<std::size_t>(y) * 90 + x) * 3;
+            const QRgb p = written.pixel(x, y);
+            differing += qBlue(p) != tool[i] || qGreen(p) != tool[i + 1] || qRed(p) != tool[i + 2];
+        }
+    EXPECT_EQ(differing, 0);
+
+    const auto [code, message] = run({"--gamma", "51"});
+    EXPECT_NE(code, 0);
+    EXPECT_TRUE(message.contains(QStringLiteral("--gamma must be a whole number from -50 to 50")))
+        << message.toStdString();
 }
 
 } // namespace
