@@ -12,6 +12,7 @@ packages=(
   libxtst-dev libx11-dev xvfb xauth x11-utils imagemagick
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core
+  poppler-utils desktop-file-utils
   libgimp2.0-dev gimp
 )
 

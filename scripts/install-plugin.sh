@@ -12,11 +12,19 @@
 #   --user    write the per-user file (the default when not run as root)
 #   --system  write the system-wide file (the default when run as root)
 #   --gimp    install the built velmora-gimp (build/plugin/gimp/velmora-gimp) as well
+# `cmake --install` puts this script beside the installed program (<prefix>/lib/velmora/); run from there
+# it registers that program when no program path is given.
 set -euo pipefail
 
 key='SOFTWARE\Brellix\Photo Plugins\Velmora'
 scope=""
 gimp_plugin=""
+beside="$(dirname -- "$0")/Velmora"
+if [[ -f "$beside" && -x "$beside" ]]; then
+  if [[ $# -eq 0 || "${!#}" == --user || "${!#}" == --system || ($# -ge 2 && "${*: -2:1}" == --gimp) ]]; then
+    set -- "$@" "$beside"
+  fi
+fi
 while [[ $# -gt 1 ]]; do
   case "$1" in
     --user | --system) scope="${1#--}"; shift ;;
