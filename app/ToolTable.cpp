@@ -2,6 +2,7 @@
 
 #include "framework/QpApplication.h"
 #include "tools/adjustment/AdjustmentTool.h"
+#include "tools/crop/Crop2PlusTool.h"
 #include "tools/crop/CropTool.h"
 #include "tools/geometry/ResizeTool.h"
 #include "tools/geometry/RotateTool.h"
@@ -21,8 +22,8 @@ template <class T> TQpGraphicsTool* CreateTool()
 
 constexpr TToolEntry kTools[] = {
     {&CreateTool<TQpSeparationTool>, 71, true}, {&CreateTool<TQpHandInpaintingTool>, 43, false},
-    {&CreateTool<TQpPasteTool>, 69, false},
-    {&CreateTool<TQpCrop2PlusTool>, 24, false}, {&CreateTool<TQpRotateTool>, 16, false},
+    {&CreateTool<TQpPasteTool>, 69, false},     {&CreateTool<TQpCrop2PlusTool>, 24, false},
+    {&CreateTool<TQpCropTool>, -1, false},      {&CreateTool<TQpRotateTool>, 16, false},
     {&CreateTool<TQpResizeTool>, 23, false},    {&CreateTool<TQpOriginalImageTool>, 0, false},
     {&CreateTool<TQpTextTool>, 79, false},      {&CreateTool<TQpAdjustmentTool>, 97, false},
     {&CreateTool<TQpRotation3Tool>, 83, false},

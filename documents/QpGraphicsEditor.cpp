@@ -273,13 +273,15 @@ void TQpGraphicsEditor::SetPlugInMode(bool value)
 bool TQpGraphicsEditor::CanUndo()
 {
     TQpGraphicsDocument* document = ActiveGraphicsDocument();
-    return TQpEditor::CanUndo() && !(document && document->EditSessionActive());
+    return TQpEditor::CanUndo() && !(document && document->EditSessionActive()) &&
+           !(m_activeTool && m_activeTool->HoldsHistory());
 }
 
 bool TQpGraphicsEditor::CanRedo()
 {
     TQpGraphicsDocument* document = ActiveGraphicsDocument();
-    return TQpEditor::CanRedo() && !(document && document->EditSessionActive());
+    return TQpEditor::CanRedo() && !(document && document->EditSessionActive()) &&
+           !(m_activeTool && m_activeTool->HoldsHistory());
 }
 
 void TQpGraphicsEditor::Undo()

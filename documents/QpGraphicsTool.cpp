@@ -53,6 +53,8 @@ void TQpGraphicsTool::CreateToolButton(const QString& demoName, std::unique_ptr<
         return;
     }
     Button = MainForm->AddToolbarButton(toolbar, nullptr, demoName, image, [this] { Activate(); });
+    // Named for the widget map that end-to-end tests press buttons by.
+    Button->setObjectName(demoName);
     Button->setCheckable(true);
     Button->setToolTip(demoName);
     if (frame && QpToolPanelModule) {

@@ -80,6 +80,9 @@ public:
     virtual void Activated();
     virtual void Deactivated();
     virtual void ResetOptions() {}
+    // While the active tool says so, the editor offers no undo or redo: its pending work (a placed
+    // rectangle) refers to the image as it is now.
+    virtual bool HoldsHistory() const { return false; }
     virtual void CancelPending() {}
 
     // Grows the session's dirty rectangle (clipped to the image) and repaints it.

@@ -1,6 +1,7 @@
 #include "imaging/FreeRotation.h"
 
 #include "imaging/FilterTable.h"
+#include "imaging/Resampler.h"
 
 #include "core/ParallelBands.h"
 
@@ -279,4 +280,19 @@ TQpRect AutoCropRect(const std::vector<std::uint8_t>& uncovered, int width, int 
         }
     }
     return {left, top, right, bottom};
+}
+
+bool ReduceForPreview(const TQpPixels& source, double scale, double maxPixels, TQpPixelBuffer& reduced)
+{
+    if (source.Width < 1 || source.Height < 1)
+        return false;
+    const double pixels = static_cast<double>(source.Width) * source.Height;
+    const double factor = std::min({1.0, scale, std::sqrt(maxPixels / pixels)});
+    const int width = std::max(1, static_cast<int>(std::lround(source.Width * factor)));
+    const int height = std::max(1, static_cast<int>(std::lround(source.Height * factor)));
+    if (!reduced.SetFormatAndBounds(pfBGR24, {0, 0, width, height}))
+        return false;
+    const TQpRect all{0, 0, width, height};
+    Resample(reduced, all, all, TTableFilterResampler(1), source.GetBounds(), source);
+    return true;
 }

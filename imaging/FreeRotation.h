@@ -25,6 +25,10 @@ bool RenderRotation(const TQpPixels& source, long double theta, int filter, TQpP
 bool RenderRotationInto(const TQpPixels& source, long double theta, int filter, TQpPixels& dest,
                         std::vector<std::uint8_t>& uncovered, IProgressMeter* meter = nullptr);
 
+// The source of the quick preview a drawn line shows: `source` reduced to `scale` (at most 1) and to no
+// more than `maxPixels`, with the triangle filter. False when memory is short.
+bool ReduceForPreview(const TQpPixels& source, double scale, double maxPixels, TQpPixelBuffer& reduced);
+
 // The largest upright rectangle inside the covered pixels: grown from the centre, shrunk off every
 // uncovered pixel, then grown again while whole rows and columns stay covered.
 TQpRect AutoCropRect(const std::vector<std::uint8_t>& uncovered, int width, int height);

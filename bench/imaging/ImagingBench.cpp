@@ -208,3 +208,28 @@ void BM_FreeRotation(benchmark::State& state, int width, int height, int filter)
 }
 BENCHMARK_CAPTURE(BM_FreeRotation, Nearest12MP, 4000, 3000, 0)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK_CAPTURE(BM_FreeRotation, Hermite2MP, 1600, 1200, 2)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// What one drawn line costs the free rotation tool on a 12-megapixel photo shown fitted in a 1200-pixel
+// wide view: the first line reduces the photo to the view's scale once; every line renders the preview.
+void BM_RotationPreview(benchmark::State& state, bool firstLine)
+{
+    TQpPixelBuffer source;
+    if (!source.SetFormatAndBounds(pfBGR24, {0, 0, 4000, 3000})) {
+        state.SkipWithError("no memory");
+        return;
+    }
+    for (int y = 0; y < 3000; ++y)
+        std::memset(source.PixelPtr(0, y), y & 0xFF, std::size_t{4000} * 3);
+    TQpPixelBuffer reduced;
+    ReduceForPreview(source, 1200.0 / 4000, 2.0e6, reduced);
+    TQpPixelBuffer preview;
+    std::vector<std::uint8_t> uncovered;
+    for (auto _ : state) {
+        if (firstLine)
+            ReduceForPreview(source, 1200.0 / 4000, 2.0e6, reduced);
+        RenderRotation(reduced, 0.1274L, 0, preview, uncovered);
+        benchmark::DoNotOptimize(AutoCropRect(uncovered, preview.Width, preview.Height));
+    }
+}
+BENCHMARK_CAPTURE(BM_RotationPreview, FirstLine12MP, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RotationPreview, NextLine12MP, false)->Unit(benchmark::kMillisecond);

@@ -1,9 +1,10 @@
 // The crop tool through real pointer input: the ratio rules from the press corner and from a handle,
 // typed sizes, Esc and Enter, a click outside, and one undo step that restores the whole image.
 
-#include "tools/crop/CropTool.h"
+#include "tools/crop/Crop2PlusTool.h"
 #include "tools/ToolTestSupport.h"
-#include "tools/crop/CropFrame.h"
+#include "tools/crop/Crop2PlusFrame.h"
+#include "tools/crop/CropTool.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -34,11 +35,16 @@ TEST(CropGeometry, RatioItemsAndRulesByCorner)
 class CropToolTest : public TToolTest
 {
 protected:
-    void CreateModules() override { AddTool(Tool); }
+    void CreateModules() override
+    {
+        AddTool(Tool);
+        AddTool(Hidden);
+    }
     TQpCrop2PlusFrame& Frame() const { return *Tool->Frame(); }
     TQpGraphicsDocument& Document() const { return *Editor->ActiveGraphicsDocument(); }
     TQpCrop2PlusToolControl& Control() const { return *Tool->ActiveControl(); }
     TQpCrop2PlusTool* Tool = nullptr;
+    TQpCropTool* Hidden = nullptr;
 };
 
 TEST_F(CropToolTest, ADrawnRatioRectangleCropsOnAClickOutsideAsOneStepThatUndoRestores)
@@ -66,6 +72,7 @@ TEST_F(CropToolTest, ADrawnRatioRectangleCropsOnAClickOutsideAsOneStepThatUndoRe
     Release(view, {400, 30});
     EXPECT_EQ(Tool->CropRect(), (TQpRect{140, 10, 200, 50}));
 
+    EXPECT_FALSE(Editor->CanUndo()) << "no undo under a placed rectangle";
     Press(view, {20, 120});
     Release(view, {20, 120});
     EXPECT_EQ(Document().Width(), 60);
@@ -101,6 +108,23 @@ TEST_F(CropToolTest, EscCancelsEnterCropsAndATypedWidthStaysInsideTheImage)
     Key(view, Qt::Key_Return);
     EXPECT_EQ(Document().Width(), 300);
     EXPECT_EQ(Document().History().Position(), steps + 1);
+}
+
+TEST_F(CropToolTest, TheHiddenCropToolCropsAsOneStepAndOnlyNamesTheScriptPoints)
+{
+    TQpGraphicsView* view = OpenImage(TestImage(120, 80), QSize(400, 300));
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(Hidden->Visible());
+    const auto before = Snapshot(*Document().CurrentPixels());
+    const std::size_t steps = Document().History().Position();
+    Hidden->Crop({10, 20, 50, 60});
+    EXPECT_EQ(Document().Width(), 40);
+    EXPECT_EQ(Document().History().Position(), steps + 1);
+    Hidden->Crop({500, 500, 600, 600});
+    EXPECT_EQ(Document().History().Position(), steps + 1) << "nothing of the image left: no step";
+    Editor->Undo();
+    EXPECT_EQ(Snapshot(*Document().CurrentPixels()), before);
+    EXPECT_FALSE(RunDemoWord(Hidden->DemoWords(), QStringLiteral("CROP"), QStringLiteral("CROPPERFORM"), {}));
 }
 
 } // namespace

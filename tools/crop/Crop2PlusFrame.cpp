@@ -1,7 +1,7 @@
-#include "tools/crop/CropFrame.h"
+#include "tools/crop/Crop2PlusFrame.h"
 
 #include "framework/Localizer.h"
-#include "tools/crop/CropTool.h"
+#include "tools/crop/Crop2PlusTool.h"
 
 #include <QComboBox>
 #include <QFont>

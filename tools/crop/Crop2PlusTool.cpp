@@ -1,13 +1,12 @@
-#include "tools/crop/CropTool.h"
+#include "tools/crop/Crop2PlusTool.h"
 
 #include "documents/QpGraphicsDocument.h"
 #include "documents/QpGraphicsEditor.h"
 #include "documents/QpGraphicsView.h"
 #include "framework/Localizer.h"
 #include "framework/MainForm.h"
-#include "framework/WaitCursor.h"
+#include "tools/crop/Crop2PlusFrame.h"
 #include "tools/crop/CropCommandState.h"
-#include "tools/crop/CropFrame.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -59,20 +58,18 @@ TQpCrop2PlusToolControl* TQpCrop2PlusTool::ActiveControl() const
 
 void TQpCrop2PlusTool::Crop(const TQpRect& rect)
 {
-    TQpGraphicsDocument* document = QpGraphicsEditor ? QpGraphicsEditor->ActiveGraphicsDocument() : nullptr;
-    TQpGraphicsView* view = QpGraphicsEditor ? QpGraphicsEditor->ActiveView() : nullptr;
-    if (!document || !view)
-        return;
-    // Nothing of the image left: no step, the image as it was.
-    const TQpRect kept = IntersectRect(rect, document->CropRect());
-    if (kept.IsEmpty())
-        return;
-    TWaitCursor wait;
-    if (Document() != document)
-        BeginDocumentEdit(view);
-    document->AddCommand(std::make_unique<TQpCropCommandState>(this, *document, kept));
-    document->Crop(kept);
-    EndDocumentEdit();
+    if (TQpGraphicsView* view = QpGraphicsEditor ? QpGraphicsEditor->ActiveView() : nullptr)
+        CropAsOneStep(*this, *view, rect);
+}
+
+bool TQpCrop2PlusTool::HoldsHistory() const
+{
+    // A placed rectangle belongs to the image as it is; undo would pull it from under the rectangle.
+    for (int i = 0; i < ControlCount(); ++i)
+        if (auto* control = dynamic_cast<TQpCrop2PlusToolControl*>(Controls(i));
+            control && control->State() != TQpCrop2PlusToolControl::kIdle)
+            return true;
+    return false;
 }
 
 void TQpCrop2PlusTool::ResetControl()

@@ -25,6 +25,7 @@ public:
     void CropCurrent();
     void CancelDocumentEdit() override;
     void CommitEdit() override {}
+    bool HoldsHistory() const override;
 
     const TQpRect& CropRect() const { return m_cropRect; }
     void SetCropRect(const TQpRect& rect) { m_cropRect = rect; }

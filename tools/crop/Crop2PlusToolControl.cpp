@@ -5,7 +5,7 @@
 #include "documents/QpGraphicsEditor.h"
 #include "documents/QpGraphicsView.h"
 #include "tools/OverlayDrawing.h"
-#include "tools/crop/CropTool.h"
+#include "tools/crop/Crop2PlusTool.h"
 
 #include <QPainter>
 #include <QPen>

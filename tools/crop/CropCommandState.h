@@ -3,6 +3,8 @@
 
 #include "documents/QpGraphicsCommandState.h"
 
+class TQpGraphicsView;
+
 class TQpCropCommandState : public TQpCustomGraphicsCommandState
 {
 public:
@@ -16,3 +18,7 @@ private:
     TQpPixelBuffer m_current;
     TQpPixelBuffer m_original;
 };
+
+// Crops the view's document to `rect` (intersected with the image) as one step of `tool`'s; nothing,
+// and no step, when nothing of the image would be left.
+bool CropAsOneStep(TQpGraphicsTool& tool, TQpGraphicsView& view, const TQpRect& rect);

@@ -9,6 +9,7 @@
 #include "tools/geometry/RotateFrame.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QFont>
 #include <QLabel>
 #include <QPushButton>
@@ -72,6 +73,16 @@ void TQpRotateTool::CreateControls()
             MainForm->SetImageIndex(ToolbarItems[i], kToolbarImages[i]);
         }
     }
+    // The same four commands in the Edit menu, for keyboard users and the menu-minded.
+    if (MainForm && QpGraphicsEditor && QpGraphicsEditor->EditMenuItem) {
+        MainForm->AddSeparator(QpGraphicsEditor->EditMenuItem, nullptr);
+        for (int i = 0; i < 4; ++i) {
+            const TRotateKind kind = kToolbarKinds[i];
+            MenuItems[i] =
+                MainForm->AddMenuItem(QString(), QKeySequence(), nullptr, QpGraphicsEditor->EditMenuItem,
+                                      kToolbarImages[i], [this, kind] { ToolbarPerform(kind); });
+        }
+    }
     SetShowOptions(false);
 }
 
@@ -87,10 +98,11 @@ void TQpRotateTool::Localize()
                                  LocalizedString(2109, QStringLiteral("Flip Vertical")),
                                  LocalizedString(2110, QStringLiteral("Flip Horizontal"))};
     for (int i = 0; i < 4; ++i)
-        if (ToolbarItems[i]) {
-            ToolbarItems[i]->setText(captions[i]);
-            ToolbarItems[i]->setToolTip(captions[i]);
-        }
+        for (QAction* item : {ToolbarItems[i], MenuItems[i]})
+            if (item) {
+                item->setText(captions[i]);
+                item->setToolTip(captions[i]);
+            }
     if (m_frame)
         m_frame->Localize();
 }
@@ -193,9 +205,10 @@ void TQpRotateTool::UpdateControls()
     const bool checked = QpGraphicsEditor && QpGraphicsEditor->ActiveTool() == this;
     if (m_frame)
         m_frame->SetControlsEnabled(enabled && checked);
-    for (QAction* item : ToolbarItems)
-        if (item)
-            item->setEnabled(enabled);
+    for (int i = 0; i < 4; ++i)
+        for (QAction* item : {ToolbarItems[i], MenuItems[i]})
+            if (item)
+                item->setEnabled(enabled);
 }
 
 void TQpRotateTool::Activated()

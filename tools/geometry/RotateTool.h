@@ -35,6 +35,7 @@ public:
     TQpRotateFrame* Frame() const { return m_frame; }
     // The editor toolbar's items: rotate right, rotate left, flip vertical, flip horizontal.
     QAction* ToolbarItems[4] = {};
+    QAction* MenuItems[4] = {};
 
     // Frame handlers.
     void DirectButtonClick(TRotateKind kind);

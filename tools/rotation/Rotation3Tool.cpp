@@ -11,7 +11,6 @@
 #include "framework/WaitCursor.h"
 #include "imaging/FreeRotation.h"
 #include "imaging/Geometry.h"
-#include "imaging/Resampler.h"
 #include "model/Straighten.h"
 #include "tools/rotation/Rotation3CommandState.h"
 #include "tools/rotation/Rotation3Frame.h"
@@ -111,17 +110,11 @@ bool TQpRotation3Tool::StartRotation(TQpGraphicsView* view)
     m_source.CopyFrom(*before);
     // The preview starts at the view's own scale of the picture, never above the preview's pixel budget.
     const TQpRect shown = view->MapMode().SourceToTarget(m_source.GetBounds());
-    const double pixels = static_cast<double>(m_source.Width) * m_source.Height;
-    const double scale = std::min(
-        {1.0, static_cast<double>(shown.Width()) / m_source.Width, std::sqrt(kPreviewPixels / pixels)});
-    const int width = std::max(1, static_cast<int>(std::lround(m_source.Width * scale)));
-    const int height = std::max(1, static_cast<int>(std::lround(m_source.Height * scale)));
-    if (!m_reduced.SetFormatAndBounds(pfBGR24, {0, 0, width, height})) {
+    if (!ReduceForPreview(m_source, static_cast<double>(shown.Width()) / m_source.Width, kPreviewPixels,
+                          m_reduced)) {
         TQpGraphicsTool::CancelDocumentEdit();
         return false;
     }
-    const TQpRect all{0, 0, width, height};
-    Resample(m_reduced, all, all, TTableFilterResampler(1), m_source.GetBounds(), m_source);
     m_angle = 0;
     if (QpGraphicsEditor)
         QpGraphicsEditor->LockTool();
@@ -218,6 +211,8 @@ void TQpRotation3Tool::CancelRotation()
     }
     EndRotation();
     document.InvalidateImageRect({0, 0, document.Width(), document.Height()});
+    if (QpGraphicsEditor)
+        QpGraphicsEditor->ShowImageSize(document.Width(), document.Height());
 }
 
 void TQpRotation3Tool::CancelDocumentEdit()
