@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -23,6 +25,8 @@ namespace {
 constexpr int kWidth = 40;
 constexpr int kHeight = 30;
 const QRect kSelection(5, 4, 10, 8);
+// A moved layer: the selection, in image coordinates, covers the layer's pixels this much up and left.
+const QPoint kLayerOffset(3, 2);
 
 struct TCase
 {
@@ -30,12 +34,15 @@ struct TCase
     bool Alpha;
     bool Selection;
     const char* Error; // a part of the error the editor returns; empty when the edit comes back
+    bool Moved = false;
 };
 
 const TCase kCases[] = {
     {"invert", true, true, ""},
     {"invert", true, false, ""},
     {"invert", false, true, ""},
+    {"invert", true, true, "", true},
+    {"record", true, true, "exit code 255", true},
     {"cancel", true, true, "exit code 255"},
     {"resize", true, true, "Transfer image data error."},
     {"nomagic", true, false, "Transfer image data error."},
@@ -97,9 +104,11 @@ std::string SessionScript(const fs::path& root)
     (set! *error-hook* (lambda arguments (set! velmora-error (car arguments)) (apply previous arguments)))
     (catch 'failed (thunk))
     (set! *error-hook* previous)))
-(define (velmora-case index input output selection)
+(define (velmora-case index input output selection moved)
   (let* ((image (car (gimp-file-load RUN-NONINTERACTIVE input input)))
          (layer (car (gimp-image-get-active-drawable image))))
+    (if moved (gimp-layer-set-offsets layer )"
+           << kLayerOffset.x() << ' ' << kLayerOffset.y() << R"())
     (if selection
         (gimp-image-select-rectangle image CHANNEL-OP-REPLACE )"
            << kSelection.x() << ' ' << kSelection.y() << ' ' << kSelection.width() << ' '
@@ -114,7 +123,7 @@ std::string SessionScript(const fs::path& root)
         const fs::path input = root / (kCases[i].Alpha ? "alpha.png" : "opaque.png");
         const fs::path output = root / ("result" + std::to_string(i) + ".png");
         script << "(velmora-case \"" << i << "\" \"" << input.string() << "\" \"" << output.string() << "\" "
-               << (kCases[i].Selection ? "#t" : "#f") << ")\n";
+               << (kCases[i].Selection ? "#t" : "#f") << ' ' << (kCases[i].Moved ? "#t" : "#f") << ")\n";
     }
     return script.str();
 }
@@ -183,11 +192,25 @@ TEST(GimpPlugin, EditsComeBackInsideTheSelectionAndEveryFailureLeavesTheLayerWit
     }
     EXPECT_EQ(count, std::size(kCases));
 
+    // The block the program received: the selection's rectangle in image coordinates, with alpha.
+    const std::string received = ReadText(root / "bin/received.block");
+    ASSERT_EQ(received.size(), 36u + 8 * 40) << "the recording case saw no block";
+    const auto field = [&](std::size_t offset) {
+        std::int32_t value = 0;
+        std::memcpy(&value, received.data() + offset, 4);
+        return value;
+    };
+    EXPECT_EQ(received.substr(0, 4), "PSPF");
+    EXPECT_EQ((std::vector<std::int32_t>{field(4), field(8), field(12), field(16), field(20), field(24),
+                                         field(28), field(32)}),
+              (std::vector<std::int32_t>{32, 3, kSelection.x(), kSelection.y(), kSelection.width(),
+                                         kSelection.height(), kSelection.width() * 4, 4}));
+
     const auto errors = CaseErrors(log);
     for (std::size_t i = 0; i < std::size(kCases); ++i) {
         const TCase& c = kCases[i];
         SCOPED_TRACE(std::string(c.Role) + (c.Alpha ? " alpha" : " opaque") +
-                     (c.Selection ? " selection" : " whole layer"));
+                     (c.Selection ? " selection" : " whole layer") + (c.Moved ? " moved" : ""));
         ASSERT_TRUE(errors.count(i)) << log;
         const std::string& error = errors.at(i);
         if (*c.Error == '\0')
@@ -200,7 +223,8 @@ TEST(GimpPlugin, EditsComeBackInsideTheSelectionAndEveryFailureLeavesTheLayerWit
             QImage(QString::fromStdString((root / ("result" + std::to_string(i) + ".png")).string()))
                 .convertToFormat(before.format());
         ASSERT_EQ(after.size(), before.size());
-        const QRect edited = *c.Error != '\0' ? QRect() : c.Selection ? kSelection : before.rect();
+        const QRect selected = kSelection.translated(c.Moved ? -kLayerOffset : QPoint());
+        const QRect edited = *c.Error != '\0' ? QRect() : c.Selection ? selected : before.rect();
         int wrong = 0;
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x) {
