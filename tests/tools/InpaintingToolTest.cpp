@@ -3,6 +3,7 @@
 // reflection stepping with the auto lock, the adjustment switch's rule, the loupe held after a commit,
 // and the script words with their recorded lines.
 
+#include "inpainting/FootprintRepair.h"
 #include "tools/ToolTestSupport.h"
 #include "tools/inpainting/HandInpaintingFrame.h"
 #include "tools/inpainting/HandInpaintingTool.h"
@@ -105,8 +106,29 @@ TEST_F(InpaintingToolTest, ARepairChangesOnlyItsTargetSquareAsOneStep)
     EXPECT_NEAR(static_cast<int>((repaired >> 8) & 0xFF), 130, 6);
     EXPECT_NEAR(static_cast<int>(repaired & 0xFF), 120, 6);
 
+    // The tool and velmora-cli inpaint repair through the same code: the footprint's repair from the
+    // same source in the orientation the tool chose gives the same pixels.
+    const int orientation = Tool->Reflection();
     Editor->Undo();
     EXPECT_EQ(Snapshot(*Document().CurrentPixels()), before);
+    TQpPixelBuffer original;
+    ASSERT_TRUE(original.SetFormatAndBounds(pfBGR24, Document().CurrentPixels()->GetBounds()));
+    original.CopyFrom(*Document().CurrentPixels());
+    TQpPixelBuffer byFootprint;
+    ASSERT_TRUE(byFootprint.SetFormatAndBounds(pfBGR24, original.GetBounds()));
+    byFootprint.CopyFrom(original);
+    TQpPixelMask footprint;
+    ASSERT_TRUE(footprint.SetBounds(87, 87, 25, 25));
+    for (int y = 0; y < 25; ++y)
+        for (int x = 0; x < 25; ++x)
+            *footprint.ValuePtr(87 + x, 87 + y) = *Tool->BrushMask().ValuePtr(x, y);
+    ASSERT_EQ(FootprintSquare(footprint), (TQpRect{87, 87, 112, 112}));
+    TRepairOptions options;
+    options.Orientation = orientation;
+    TRepairResult result;
+    std::string error;
+    ASSERT_TRUE(RepairFootprint(byFootprint, original, footprint, 137, 87, options, result, error)) << error;
+    EXPECT_EQ(Snapshot(byFootprint), after);
 }
 
 TEST_F(InpaintingToolTest, CancelTakesBackOnlyTheStepOfItsOwnTarget)
