@@ -4,6 +4,7 @@
 
 #include "tools/paste/PasteTool.h"
 #include "imaging/PasteRender.h"
+#include "tools/SeparationToolTestSupport.h"
 #include "tools/ToolTestSupport.h"
 #include "tools/paste/PasteFrame.h"
 
@@ -247,6 +248,48 @@ TEST_F(PasteToolTest, ScriptWordsAndTheExportedObject)
     EXPECT_EQ(image.size(), QSize(40, 20));
     EXPECT_EQ(qAlpha(image.pixel(0, 5)), 0);
     EXPECT_EQ(image.pixel(20, 5), qRgba(220, 30, 40, 255));
+}
+
+// Store in the separation tool hands the new item to the paste tool, which is built apart from it.
+class StoreToPasteTest : public septest::SeparationToolTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_data.isValid());
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_data.path()));
+        septest::SeparationToolTest::SetUp();
+    }
+    void TearDown() override
+    {
+        septest::SeparationToolTest::TearDown();
+        qunsetenv("XDG_DATA_HOME");
+    }
+    void CreateModules() override
+    {
+        septest::SeparationToolTest::CreateModules();
+        AddTool(Paste);
+    }
+    TQpPasteTool* Paste = nullptr;
+
+private:
+    QTemporaryDir m_data;
+};
+
+TEST_F(StoreToPasteTest, AStoredObjectBecomesThePasteToolsCurrentObject)
+{
+    TQpGraphicsView* view = Open(septest::DiscImage(60, 20));
+    ASSERT_NE(view, nullptr);
+    MarkObjectAndBackground(view, 5, Row(30, 25, 35), Row(4, 5, 55));
+    Click("SeparateTBXButton");
+    Click("RegimeEffectTBXButton");
+    ASSERT_EQ(Paste->Collection().Count(), 0);
+    Click("StoreTBXButton");
+    ASSERT_EQ(Paste->Collection().Count(), 1);
+    EXPECT_EQ(Paste->Collection().CurrentName(), "000001");
+    EXPECT_EQ(Paste->Collection().CurrentKind(), 1);
+    EXPECT_GT(Paste->Object().Width(), 30);
+    EXPECT_LT(Paste->Object().Width(), 60) << "the object's bounding rectangle, not the photo";
 }
 
 } // namespace
