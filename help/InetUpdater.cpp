@@ -84,7 +84,7 @@ TQpInetUpdater::TStatus TQpInetUpdater::Check(const QString& base, const QString
     });
     deadline.start(timeoutMs);
     if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        loop.exec(); // user input too: the progress window's Cancel must work
     deadline.stop();
     if (reply->isOpen())
         body += reply->readAll();

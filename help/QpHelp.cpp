@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QMenu>
 #include <QProgressDialog>
+#include <QTimer>
 
 TQpHelp* QpHelp = nullptr;
 
@@ -79,7 +80,21 @@ bool TQpHelp::ShowTopic(int context)
 
 void TQpHelp::CheckForUpdate()
 {
+    // The wait runs a local event loop, in which the menu could ask for a second check.
+    if (m_checking)
+        return;
+    m_checking = true;
     TQpInetUpdater updater;
+    const TQpInetUpdater::TStatus status = RunUpdateCheck(updater);
+    m_checking = false;
+    ReportUpdateCheck(updater, status);
+}
+
+TQpInetUpdater::TStatus TQpHelp::RunUpdateCheck(TQpInetUpdater& updater)
+{
+    // Busy while waiting: closing the window or a termination signal cancels the check instead of
+    // freeing the window under the waiting loop.
+    const TQpBusyScope busy;
     QProgressDialog progress(
         LocalizedString(5001, QStringLiteral("Asking the web site for the newest version")) +
             QStringLiteral("..."),
@@ -87,10 +102,20 @@ void TQpHelp::CheckForUpdate()
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(400);
     QObject::connect(&progress, &QProgressDialog::canceled, [&updater] { updater.Cancel(); });
+    QTimer abortPoll;
+    QObject::connect(&abortPoll, &QTimer::timeout, [&updater] {
+        if (QpApplication && QpApplication->AbortRequested())
+            updater.Cancel();
+    });
+    abortPoll.start(100);
     const TQpInetUpdater::TStatus status = updater.Check(
         UpdateAddress, TQpInetUpdater::SectionNames(ProductKey, Language, Edition), UpdateTimeoutMs);
     progress.reset();
+    return status;
+}
 
+void TQpHelp::ReportUpdateCheck(const TQpInetUpdater& updater, TQpInetUpdater::TStatus status)
+{
     const QString title = QpApplication ? QpApplication->Title() : QString();
     switch (status) {
     case TQpInetUpdater::TStatus::Cancelled:

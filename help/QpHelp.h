@@ -3,6 +3,7 @@
 // check for a newer version on the vendor's web site.
 
 #include "framework/QpModule.h"
+#include "help/InetUpdater.h"
 
 #include <QString>
 
@@ -44,6 +45,10 @@ public:
 
 private:
     void ShowGettingStartedTopic();
+    TQpInetUpdater::TStatus RunUpdateCheck(TQpInetUpdater& updater);
+    void ReportUpdateCheck(const TQpInetUpdater& updater, TQpInetUpdater::TStatus status);
+
+    bool m_checking = false;
 };
 
 // The one help module; null before it is created.

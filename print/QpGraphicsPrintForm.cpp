@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -72,7 +73,9 @@ TQpGraphicsPrintForm::TQpGraphicsPrintForm(TQpGraphicsDocument& document, TQpPri
     PrinterLabel = new QLabel(this);
     PrinterButton = new QPushButton(this);
     printerRow->addWidget(PrinterLabel, 1);
+    PageSetupButton = new QPushButton(this);
     printerRow->addWidget(PrinterButton);
+    printerRow->addWidget(PageSetupButton);
     layout->addLayout(printerRow);
 
     PositionGroup = new QGroupBox(this);
@@ -137,6 +140,7 @@ TQpGraphicsPrintForm::TQpGraphicsPrintForm(TQpGraphicsDocument& document, TQpPri
     QObject::connect(CenterImageCheckBox, &QCheckBox::toggled, this, [this] { ApplyOptions(); });
     QObject::connect(ScaleToFitCheckBox, &QCheckBox::toggled, this, [this] { ApplyOptions(); });
     QObject::connect(PrinterButton, &QPushButton::clicked, this, [this] { PrinterCommand(); });
+    QObject::connect(PageSetupButton, &QPushButton::clicked, this, [this] { PageSetupCommand(); });
     QObject::connect(PrintButton, &QPushButton::clicked, this, [this] { PrintCommand(); });
     QObject::connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -362,6 +366,14 @@ void TQpGraphicsPrintForm::PrinterCommand()
     ApplyOptions();
 }
 
+void TQpGraphicsPrintForm::PageSetupCommand()
+{
+    QPageSetupDialog dialog(&m_printer.Printer(), this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    ApplyOptions();
+}
+
 void TQpGraphicsPrintForm::Localize()
 {
     const QString caption = LocalizedString(21, QStringLiteral("Print"));
@@ -369,6 +381,7 @@ void TQpGraphicsPrintForm::Localize()
     PrintButton->setText(caption);
     CancelButton->setText(LocalizedString(2, QStringLiteral("Cancel")));
     PrinterButton->setText(LocalizedString(524, QStringLiteral("Printer")) + QStringLiteral("..."));
+    PageSetupButton->setText(LocalizedString(5012, QStringLiteral("Page Setup")) + QStringLiteral("..."));
     PositionGroup->setTitle(QLatin1Char(' ') + LocalizedString(746, QStringLiteral("Position and Size")) +
                             QStringLiteral(": "));
     const QString colon = QStringLiteral(":");

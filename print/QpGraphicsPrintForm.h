@@ -29,6 +29,7 @@ public:
 
     QLabel* PrinterLabel = nullptr;
     QPushButton* PrinterButton = nullptr;
+    QPushButton* PageSetupButton = nullptr;
     QPushButton* PrintButton = nullptr;
     QPushButton* CancelButton = nullptr;
     QGroupBox* PositionGroup = nullptr;
@@ -59,6 +60,8 @@ public:
     // fits it and keeps the form open. True when the page went to the printer.
     bool PrintCommand();
     void PrinterCommand();
+    // The paper, its orientation and margins; the image is fitted or centred again afterwards.
+    void PageSetupCommand();
 
     void Localize() override;
 

@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -18,6 +19,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace velmora;
@@ -157,6 +159,8 @@ TEST_F(HelpModuleTest, UpdateCheckTellsNewerAndFailedApart)
     QObject::connect(&server, &QTcpServer::newConnection, [&] {
         QTcpSocket* socket = server.nextPendingConnection();
         QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, &reply] {
+            if (reply.isEmpty())
+                return; // a server that never answers
             socket->write(reply);
             socket->disconnectFromHost();
         });
@@ -185,6 +189,17 @@ TEST_F(HelpModuleTest, UpdateCheckTellsNewerAndFailedApart)
               "The program could not find out whether a newer version exists: the web site answered "
               "with the code 404");
     EXPECT_EQ(Opened.size(), 1u);
+
+    // Closing the program while the server says nothing ends the wait at once, without a message.
+    reply.clear();
+    Help->UpdateTimeoutMs = 20000;
+    QTimer::singleShot(200, [] { QpApplication->RequestAbortAndClose(); });
+    QElapsedTimer clock;
+    clock.start();
+    Help->CheckForUpdate();
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_EQ(Messages.size(), 3u);
+    EXPECT_FALSE(QpApplication->Busy());
 }
 
 } // namespace
