@@ -240,6 +240,18 @@ TEST_F(PasteToolTest, ScriptWordsAndTheExportedObject)
     EXPECT_TRUE(word("PASTELOCKOFF", std::nullopt));
     EXPECT_FALSE(Tool->LockAspect());
 
+    // A file that is no PNG adds nothing and leaves no files of a half item behind.
+    const QString broken = TempPath(QStringLiteral("broken.png"));
+    {
+        QFile file(broken);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("\x89PNG\r\n\x1a\n not really");
+    }
+    EXPECT_FALSE(Tool->ImportObject(broken));
+    EXPECT_EQ(Tool->Collection().Count(), 1);
+    EXPECT_FALSE(fs::exists(Collection() / "000002.tmb"));
+    EXPECT_FALSE(fs::exists(Collection() / "000002.png"));
+
     const QString exported = TempPath(QStringLiteral("exported.png"));
     ASSERT_TRUE(Tool->ExportObject(exported));
     QImage image(exported);

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QGridLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
@@ -130,7 +131,11 @@ void TQpPasteFrame::RefreshGrid()
     DrawGrid->setRowCount(std::max(1, (list.Count() + columns - 1) / columns));
     for (int index = 0; index < list.Count(); ++index) {
         auto* item = new QTableWidgetItem;
-        item->setData(Qt::DecorationRole, ThumbnailPixmap(list, index));
+        // The same pixmap when selected: the selection shows as the cell's frame, not a tint over it.
+        const QPixmap pixmap = ThumbnailPixmap(list, index);
+        QIcon icon(pixmap);
+        icon.addPixmap(pixmap, QIcon::Selected);
+        item->setData(Qt::DecorationRole, icon);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         DrawGrid->setItem(index / columns, index % columns, item);
     }

@@ -46,6 +46,20 @@ std::filesystem::path CollectionFolder()
     return data.isEmpty() ? std::filesystem::path() : ObjectsFolder(QFile::encodeName(data).toStdString());
 }
 
+constexpr int kImportFailed = 4041;
+constexpr int kExportFailed = 4042;
+
+void ShowFileMessage(const QString& text, const QString& file)
+{
+    const QString message = text + QStringLiteral(": ") + file;
+    const QString caption = LocalizedString(kWarningCaption, QStringLiteral("Warning"));
+    const int flags = framework::kMbOk | framework::kMbIconExclamation;
+    if (QpApplication)
+        QpApplication->ShowMessageBox(message, caption, flags);
+    else
+        framework::ShowMessageBox(nullptr, message, caption, flags);
+}
+
 QRgb Checker(int x, int y)
 {
     return ((x / kCheckerCell + y / kCheckerCell) & 1) ? qRgb(0xFF, 0xFF, 0xFE) : qRgb(0xA9, 0xA9, 0xA9);
@@ -232,18 +246,23 @@ void TQpPasteTool::ExportTBXButtonClick()
     const QString suggested = SuggestedExportName(document ? document->FileName() : QStringLiteral("object"));
     const QString filter = QStringLiteral("Portable Network Graphics (*.png)");
     const QString name = QFileDialog::getSaveFileName(m_frame, QString(), suggested, filter);
-    if (!name.isEmpty())
-        ExportObject(name.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive)
-                         ? name
-                         : name + QStringLiteral(".png"));
+    if (name.isEmpty())
+        return;
+    const QString file =
+        name.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive) ? name : name + QStringLiteral(".png");
+    if (!ExportObject(file))
+        ShowFileMessage(LocalizedString(kExportFailed, QStringLiteral("The object cannot be exported")),
+                        file);
 }
 
 void TQpPasteTool::ImportTBXButtonClick()
 {
     const QString name = QFileDialog::getOpenFileName(m_frame, QString(), QString(),
                                                       QStringLiteral("Portable Network Graphics (*.png)"));
-    if (!name.isEmpty())
-        ImportObject(name);
+    if (!name.isEmpty() && !ImportObject(name))
+        ShowFileMessage(
+            LocalizedString(kImportFailed, QStringLiteral("The picture cannot be added to the collection")),
+            name);
     m_frame->RefreshGrid();
 }
 
