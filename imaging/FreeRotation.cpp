@@ -65,29 +65,62 @@ struct TRotationJob
 
 constexpr int kBandColumns = 64;
 
+// Rounding to nearest with ties to even, as nearbyint in the default rounding mode, without its library
+// call: adding and taking away 1.5 * 2^52 (2^23 for floats) leaves the integer nearest to x, for |x| below
+// 2^51 (2^22), which every coordinate and channel here is. Exact only without fast-math, as built.
+inline double RoundEven(double x)
+{
+    constexpr double kShift = 6755399441055744.0;
+    return (x + kShift) - kShift;
+}
+
+inline float RoundEven(float x)
+{
+    constexpr float kShift = 12582912.0f;
+    return (x + kShift) - kShift;
+}
+
+// floor and ceil of a coordinate as integers, inline: the library calls cost more than the taps they bound.
+inline int FloorInt(double x)
+{
+    const int t = static_cast<int>(x);
+    return t > x ? t - 1 : t;
+}
+
+inline int CeilInt(double x)
+{
+    const int t = static_cast<int>(x);
+    return t < x ? t + 1 : t;
+}
+
 template <double (*Weight)(double)>
 void FilterPixel(const TQpPixels& source, int w, int h, double support, double sx, double sy,
                  std::uint8_t* out)
 {
-    const int i0 = std::max(0, static_cast<int>(std::floor(sx - support)));
-    const int i1 = std::min(static_cast<int>(std::ceil(sx + support)), w - 1);
-    const int j0 = std::max(0, static_cast<int>(std::floor(sy - support)));
-    const int j1 = std::min(static_cast<int>(std::ceil(sy + support)), h - 1);
-    // Every weight but the box's is 0 from the support on; skipping those taps adds nothing anyway.
-    const double reach = support > 0 ? support * support : std::numeric_limits<double>::infinity();
+    // Covered points lie within the picture, so every bound here is a small integer.
+    const int i0 = std::max(0, FloorInt(sx - support));
+    const int i1 = std::min(CeilInt(sx + support), w - 1);
+    const int j0 = std::max(0, FloorInt(sy - support));
+    const int j1 = std::min(CeilInt(sy + support), h - 1);
+    // Every weight is 0 from the support on (the box, whose is not, never comes here); skipping those
+    // taps adds nothing anyway. A column whose own distance reaches the support holds no tap inside it:
+    // adding the row's part only grows the distance (a rounded sum of non-negative terms never falls
+    // below either term).
+    const double reach = support * support;
     float sum[3] = {0, 0, 0};
     float weights = 0;
     for (int i = i0; i <= i1; ++i) {
         const double ddx = sx - i;
-        for (int j = j0; j <= j1; ++j) {
+        const double ddx2 = ddx * ddx;
+        if (ddx2 >= reach)
+            continue;
+        const std::uint8_t* in = source.PixelPtr(i, j0);
+        for (int j = j0; j <= j1; ++j, in += source.Stride) {
             const double ddy = sy - j;
-            const double d2 = ddx * ddx + ddy * ddy;
+            const double d2 = ddx2 + ddy * ddy;
             if (d2 >= reach)
                 continue;
             const auto v = static_cast<float>(Weight(std::sqrt(d2)));
-            if (v == 0)
-                continue;
-            const std::uint8_t* in = source.PixelPtr(i, j);
             sum[0] += v * in[0];
             sum[1] += v * in[1];
             sum[2] += v * in[2];
@@ -97,7 +130,7 @@ void FilterPixel(const TQpPixels& source, int w, int h, double support, double s
     for (int k = 0; k < 3; ++k)
         out[k] = weights == 0
                      ? 0
-                     : static_cast<std::uint8_t>(std::clamp(std::nearbyint(sum[k] / weights), 0.0f, 255.0f));
+                     : static_cast<std::uint8_t>(std::clamp(RoundEven(sum[k] / weights), 0.0f, 255.0f));
 }
 
 // Rows outer, the band's columns inner: the writes run along the destination's rows.
@@ -111,7 +144,7 @@ void RenderBand(const TRotationJob& job, int firstColumn, int endColumn, double 
         for (int x = firstColumn; x < endColumn; ++x, out += 3) {
             const TColumnPath& path = job.Paths[static_cast<std::size_t>(x)];
             const double sx = path.X0 + path.StepX * y, sy = path.Y0 + path.StepY * y;
-            const double rx = std::nearbyint(sx), ry = std::nearbyint(sy);
+            const double rx = RoundEven(sx), ry = RoundEven(sy);
             if (!(rx >= 0 && rx <= w - 1 && ry >= 0 && ry <= h - 1)) {
                 mask[x] = 1;
                 out[0] = out[1] = out[2] = 255;
