@@ -146,6 +146,12 @@ TEST_F(PasteToolTest, AnImportedObjectPlacedByDraggingIsOneStepThatChangesOnlyIt
             const std::size_t at = (static_cast<std::size_t>(y) * pixels.Width + x) * 3;
             ASSERT_EQ(std::memcmp(&after[at], &before[at], 3), 0) << x << "," << y;
         }
+    // No undo while another placement waits: it refers to the image as it is.
+    EXPECT_TRUE(Editor->CanUndo());
+    Drag(view, {{10, 10}, {30, 30}});
+    EXPECT_FALSE(Editor->CanUndo());
+    Key(view, Qt::Key_Escape);
+    EXPECT_TRUE(Editor->CanUndo());
     Editor->Undo();
     EXPECT_EQ(Snapshot(*Document().CurrentPixels()), before);
 }

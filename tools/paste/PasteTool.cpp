@@ -347,6 +347,12 @@ void TQpPasteTool::CancelDocumentEdit()
     TQpGraphicsTool::CancelDocumentEdit();
 }
 
+bool TQpPasteTool::HoldsHistory() const
+{
+    const TQpPasteToolControl* control = ActiveControl();
+    return control && control->State() != TQpPasteToolControl::kIdle;
+}
+
 void TQpPasteTool::DocumentClosing(TQpGraphicsDocument* document)
 {
     TQpPasteToolControl* control = ActiveControl();
