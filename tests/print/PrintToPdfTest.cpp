@@ -169,6 +169,9 @@ TEST_F(PrintToPdfTest, AGivenScaleAndPositionAndTheOutOfPageQuestion)
     form.ScaleEdit->setText(QStringLiteral("150%"));
     EXPECT_EQ(form.Layout().Width, 11430);
     EXPECT_EQ(form.Layout().Height, 7620);
+    // Still centred: the new size is placed in the middle again.
+    EXPECT_EQ(form.Layout().Left, (21000 - 11430) / 2);
+    EXPECT_EQ(form.Layout().Top, (29700 - 7620) / 2);
     form.CenterImageCheckBox->setChecked(false);
     form.LeftUnitsComboBox->setCurrentIndex(0);
     form.TopUnitsComboBox->setCurrentIndex(0);
