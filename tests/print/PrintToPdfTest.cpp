@@ -191,6 +191,14 @@ TEST_F(PrintToPdfTest, AGivenScaleAndPositionAndTheOutOfPageQuestion)
     EXPECT_EQ(second.Layout().Left, 1000);
     EXPECT_EQ(second.Layout().Top, 1000);
     EXPECT_EQ(second.LeftEdit->text(), QStringLiteral("10"));
+
+    // A PDF file that cannot be written is reported and the form stays open.
+    QpGraphicsPrintModule->Printer().Printer().setOutputFileName(QStringLiteral("/nonexistent-folder/x.pdf"));
+    EXPECT_FALSE(second.PrintCommand());
+    ASSERT_EQ(Messages.size(), 2u);
+    EXPECT_TRUE(Messages[1].startsWith(QStringLiteral("The picture could not be printed")))
+        << Messages[1].toStdString();
+    EXPECT_EQ(second.result(), 0);
 }
 
 } // namespace
