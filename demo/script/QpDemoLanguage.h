@@ -1,0 +1,41 @@
+#pragma once
+// The "#" directives of demonstration scripts: one directive line stands for a run of ordinary command
+// lines, which Expand queues for the player. Generated lines are never expanded again. Scripts are
+// untrusted, so ranges are bounded and a directive that cannot be expanded leaves an error instead.
+
+#include <QString>
+#include <QStringList>
+#include <deque>
+
+class TQpDemoLanguage
+{
+public:
+    // No directive may queue more lines than this; a larger range is refused.
+    static constexpr long long kMaxGeneratedLines = 100000;
+
+    // Looks at lines[index]. True when it is a directive: its lines are queued, or, when its arguments
+    // cannot be expanded, nothing is queued and ErrorText says why. False (queue untouched) otherwise.
+    bool Expand(const QStringList& lines, int index);
+    QString Pop();
+    bool IsEmpty() const { return m_queue.empty(); }
+    int Count() const { return static_cast<int>(m_queue.size()); }
+    void Clear();
+
+    // The script line the player goes on from once the queue is empty: the directive's own line, or
+    // the "#OD" line of a block.
+    int ContinuationIndex() const { return m_continuation; }
+    // Empty unless the last Expand met a directive it could not expand.
+    const QString& ErrorText() const { return m_error; }
+
+private:
+    bool ExpandLine(const QString& word, const QString& rest);
+    bool ExpandBlock(const QString& word, const QString& rest, const QStringList& lines, int index);
+    void Push(const QString& line) { m_queue.push_back(line); }
+    void PushTo(const QString& target);
+    void PushMessages(const QString& rest);
+    bool Fail(const QString& text);
+
+    std::deque<QString> m_queue;
+    int m_continuation = 0;
+    QString m_error;
+};
