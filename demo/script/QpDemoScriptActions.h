@@ -1,0 +1,204 @@
+#pragma once
+// The actions one script line becomes. Each keeps the player and its own copy of the line's arguments;
+// the player steps it once per tick until it is done. The classes here read and check their arguments;
+// how the pointer glides and how long a pause lasts is the player's.
+
+#include "demo/script/QpDemoScriptParams.h"
+
+#include <QPoint>
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class TQpDemoScriptUserAction;
+
+// What an action sees of the player that runs it.
+class IQpDemoScriptPlayer
+{
+public:
+    virtual ~IQpDemoScriptPlayer() = default;
+    // Reports an error that stops the playback.
+    virtual void Error(const QString& text) = 0;
+    // The command handler for a word no built-in action knows; false when nobody handled it.
+    virtual bool HandleCommand(TQpDemoScriptUserAction& action) = 0;
+};
+
+class TQpDemoScriptAction
+{
+public:
+    TQpDemoScriptAction(IQpDemoScriptPlayer* player, const TQpDemoScriptParams* params);
+    TQpDemoScriptAction(const TQpDemoScriptAction&) = delete;
+    TQpDemoScriptAction& operator=(const TQpDemoScriptAction&) = delete;
+    virtual ~TQpDemoScriptAction() = default;
+
+    virtual void Start() {}
+    virtual bool IsDone() const { return true; }
+    // The first call runs Start.
+    virtual void Step();
+    virtual void Suspend() {}
+    virtual void Resume() {}
+    virtual void Abort() {}
+
+    bool Started() const { return m_started; }
+    IQpDemoScriptPlayer* Player() const { return m_player; }
+    const TQpDemoScriptParams& Params() const { return m_params; }
+
+private:
+    IQpDemoScriptPlayer* m_player;
+    TQpDemoScriptParams m_params;
+    bool m_started = false;
+};
+
+// Where a pointer action goes: a screen point from two numbers, or a name (with the further
+// arguments) for the player's point resolver.
+struct TQpDemoPointArgument
+{
+    bool Named = true;
+    QPoint Screen;
+};
+// Coordinates are rounded and clamped to 32 bits; a name when position 0 or 1 is not numeric.
+TQpDemoPointArgument DemoPointArgument(const TQpDemoScriptParams& params);
+
+class TQpDemoScriptPauseAction : public TQpDemoScriptAction
+{
+public:
+    using TQpDemoScriptAction::TQpDemoScriptAction;
+    // A numeric argument in seconds, else one second; nothing when the number is out of range.
+    std::optional<std::int64_t> Milliseconds() const;
+};
+
+class TQpDemoScriptBalloonAction : public TQpDemoScriptPauseAction
+{
+public:
+    using TQpDemoScriptPauseAction::TQpDemoScriptPauseAction;
+    enum class TTextKind
+    {
+        Plain,
+        ScriptKey,
+        LocalizedId
+    };
+    // Position 0 as text; with "%" a key of the script's language sections, with "&" a text number.
+    QString Text() const { return Params().Text(0); }
+    TTextKind TextKind() const;
+    // Display time: a numeric position 1 in seconds, else 3 s; nothing when out of range.
+    std::optional<std::int64_t> DisplayMilliseconds() const;
+    // 1 to 4 chooses the corner that points at the pointer; 0 chooses automatically.
+    int Placement() const;
+};
+
+class TQpDemoScriptMouseToAction : public TQpDemoScriptAction
+{
+public:
+    using TQpDemoScriptAction::TQpDemoScriptAction;
+    TQpDemoPointArgument Target() const { return DemoPointArgument(Params()); }
+};
+
+class TQpDemoScriptMouseMoveAction : public TQpDemoScriptMouseToAction
+{
+public:
+    using TQpDemoScriptMouseToAction::TQpDemoScriptMouseToAction;
+};
+
+class TQpDemoScriptMouseCurvedMoveAction : public TQpDemoScriptMouseMoveAction
+{
+public:
+    using TQpDemoScriptMouseMoveAction::TQpDemoScriptMouseMoveAction;
+};
+
+class TQpDemoScriptMouseSpeedAction : public TQpDemoScriptAction
+{
+public:
+    using TQpDemoScriptAction::TQpDemoScriptAction;
+    // The low 16 bits of the rounded argument; nothing when it is missing, not numeric or out of range.
+    std::optional<int> Speed() const;
+};
+
+enum class TQpDemoButton
+{
+    LeftDown,
+    LeftUp,
+    RightDown,
+    RightUp
+};
+
+class TQpDemoScriptButtonAction : public TQpDemoScriptAction
+{
+public:
+    TQpDemoScriptButtonAction(IQpDemoScriptPlayer* player, const TQpDemoScriptParams* params,
+                              TQpDemoButton button)
+        : TQpDemoScriptAction(player, params), m_button(button)
+    {
+    }
+    TQpDemoButton Button() const { return m_button; }
+
+private:
+    TQpDemoButton m_button;
+};
+
+// The four button actions differ only in the button they press or release.
+template <TQpDemoButton kButton> class TQpDemoScriptMouseButtonAction : public TQpDemoScriptButtonAction
+{
+public:
+    TQpDemoScriptMouseButtonAction(IQpDemoScriptPlayer* player, const TQpDemoScriptParams* params)
+        : TQpDemoScriptButtonAction(player, params, kButton)
+    {
+    }
+};
+using TQpDemoScriptMouseLeftDownAction = TQpDemoScriptMouseButtonAction<TQpDemoButton::LeftDown>;
+using TQpDemoScriptMouseLeftUpAction = TQpDemoScriptMouseButtonAction<TQpDemoButton::LeftUp>;
+using TQpDemoScriptMouseRightDownAction = TQpDemoScriptMouseButtonAction<TQpDemoButton::RightDown>;
+using TQpDemoScriptMouseRightUpAction = TQpDemoScriptMouseButtonAction<TQpDemoButton::RightUp>;
+
+// Runs its owned sub-actions one after the other.
+class TQpDemoScriptMacroAction : public TQpDemoScriptAction
+{
+public:
+    using TQpDemoScriptAction::TQpDemoScriptAction;
+
+    bool IsDone() const override { return m_current >= m_actions.size(); }
+    void Step() override;
+    void Resume() override;
+    // A missing action is ignored.
+    void Add(std::unique_ptr<TQpDemoScriptAction> action);
+
+    std::size_t Count() const { return m_actions.size(); }
+    TQpDemoScriptAction* Action(std::size_t index) const { return m_actions.at(index).get(); }
+    std::size_t Current() const { return m_current; }
+
+private:
+    std::vector<std::unique_ptr<TQpDemoScriptAction>> m_actions;
+    std::size_t m_current = 0;
+};
+
+// A word no built-in action knows: the player's command handler carries it out, or the playback stops
+// with "Unknown command".
+class TQpDemoScriptUserAction : public TQpDemoScriptMacroAction
+{
+public:
+    TQpDemoScriptUserAction(IQpDemoScriptPlayer* player, const QString& word,
+                            const TQpDemoScriptParams* params);
+    const QString& Word() const { return m_word; }
+    void Start() override;
+
+private:
+    QString m_word;
+};
+
+// One command line split up: the upper-case word and the argument text after it.
+struct TQpDemoCommandLine
+{
+    QString Word;
+    QString Arguments;
+    bool HasArguments = false;
+    // An empty word, or one that begins with "#", "*", "/" or ";".
+    bool IsComment = true;
+};
+TQpDemoCommandLine SplitDemoCommandLine(const QString& line);
+
+// The action of one script line; nullptr for a comment, and nullptr with `error` set when the argument
+// text holds a number that does not convert.
+std::unique_ptr<TQpDemoScriptAction> CreateDemoAction(IQpDemoScriptPlayer* player, const QString& line,
+                                                      QString* error = nullptr);
