@@ -203,6 +203,9 @@ TEST_F(PasteToolTest, TheGridListsItemsInNameOrderAndDeleteAsksFirst)
     Tool->SelectPrevious();
     Tool->SelectPrevious();
     EXPECT_EQ(Tool->Collection().Current(), 0) << "nothing before the first cell";
+    Frame().DrawGrid->setCurrentCell(1, 2);
+    EXPECT_EQ(Tool->Collection().Current(), 0) << "a cell past the last item keeps the current one";
+    EXPECT_EQ(Frame().DrawGrid->currentColumn(), 0);
 
     Answers.push_back(framework::kIdNo);
     Tool->DeleteButtonClick();

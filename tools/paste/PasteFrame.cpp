@@ -139,7 +139,19 @@ void TQpPasteFrame::RefreshGrid()
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         DrawGrid->setItem(index / columns, index % columns, item);
     }
-    const int current = std::max(0, list.Current());
+    m_refreshing = false;
+    ShowCurrentCell();
+}
+
+void TQpPasteFrame::ShowCurrentCell()
+{
+    if (!m_tool)
+        return;
+    const int columns = TQpPasteTool::kGridColumns;
+    const int current = std::max(0, m_tool->Collection().Current());
+    if (DrawGrid->currentRow() == current / columns && DrawGrid->currentColumn() == current % columns)
+        return;
+    m_refreshing = true;
     DrawGrid->setCurrentCell(current / columns, current % columns);
     m_refreshing = false;
 }

@@ -33,6 +33,8 @@ public:
     void Localize() override;
     // Rows for every item, their thumbnails, and the cursor on the current item without selecting it.
     void RefreshGrid();
+    // Moves the grid's cursor to the current item without rebuilding the grid or selecting anew.
+    void ShowCurrentCell();
 
 private:
     TQpPasteTool* m_tool;

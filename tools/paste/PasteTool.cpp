@@ -126,14 +126,17 @@ void TQpPasteTool::SetLockAspect(bool value)
     m_frame->LockAspectTBXButton->setChecked(value);
 }
 
-void TQpPasteTool::LoadCurrent()
+void TQpPasteTool::LoadCurrent(bool collectionChanged)
 {
     if (m_collection->NoneSelected())
         m_object->MakeEmpty();
     else
         m_object->Load(m_folder, m_collection->CurrentName(), m_collection->CurrentKind());
     m_object->SetChanged(true);
-    m_frame->RefreshGrid();
+    if (collectionChanged)
+        m_frame->RefreshGrid();
+    else
+        m_frame->ShowCurrentCell();
     DrawPreview();
 }
 
@@ -159,7 +162,7 @@ void TQpPasteTool::SelectItem(int index)
         return;
     if (index >= 0 && index < m_collection->Count())
         m_collection->Select(index);
-    LoadCurrent();
+    LoadCurrent(false);
 }
 
 void TQpPasteTool::SelectPrevious()

@@ -85,7 +85,8 @@ public:
 
 private:
     void CreateControls();
-    void LoadCurrent();
+    // Loads the current item into the object; the grid is rebuilt when the collection changed.
+    void LoadCurrent(bool collectionChanged = true);
     void ResetControls();
     void Record(const QString& word, const QString& value);
 
