@@ -1,5 +1,7 @@
 #include "tools/OverlayDrawing.h"
 
+#include "documents/QpGraphicsToolControl.h"
+
 #include <cstdint>
 
 namespace {
@@ -25,4 +27,31 @@ void DarkenOutside(TQpPixels& pixels, const TQpRect& image, const TQpRect& kept)
                               {image.Left, kept.Bottom, image.Right, image.Bottom}};
     for (const TQpRect& band : bands)
         Darken(pixels, IntersectRect(band, image));
+}
+
+bool HandleCursor(int hitCode, int& cursor)
+{
+    switch (hitCode) {
+    case 3:
+        cursor = kCursorSizeAll;
+        return true;
+    case 5:
+    case 9:
+        cursor = kCursorSizeNESW;
+        return true;
+    case 6:
+    case 10:
+        cursor = kCursorSizeWE;
+        return true;
+    case 7:
+    case 11:
+        cursor = kCursorSizeNWSE;
+        return true;
+    case 4:
+    case 8:
+        cursor = kCursorSizeNS;
+        return true;
+    default:
+        return false;
+    }
 }

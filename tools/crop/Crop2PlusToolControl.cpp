@@ -179,29 +179,7 @@ bool TQpCrop2PlusToolControl::SetCursor(Qt::KeyboardModifiers, QPoint point, int
     }
     if (m_state != kPlaced)
         return false;
-    switch (CropHitCode(ViewRect(), point)) {
-    case 3:
-        cursor = kCursorSizeAll;
-        return true;
-    case 5:
-    case 9:
-        cursor = kCursorSizeNESW;
-        return true;
-    case 6:
-    case 10:
-        cursor = kCursorSizeWE;
-        return true;
-    case 7:
-    case 11:
-        cursor = kCursorSizeNWSE;
-        return true;
-    case 4:
-    case 8:
-        cursor = kCursorSizeNS;
-        return true;
-    default:
-        return false;
-    }
+    return HandleCursor(CropHitCode(ViewRect(), point), cursor);
 }
 
 TQpRect TQpCrop2PlusToolControl::OverlayBounds(const TQpMapMode& mapMode) const

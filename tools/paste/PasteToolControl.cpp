@@ -5,6 +5,7 @@
 #include "documents/QpGraphicsEditor.h"
 #include "documents/QpGraphicsView.h"
 #include "imaging/PasteRender.h"
+#include "tools/OverlayDrawing.h"
 #include "tools/paste/PasteTool.h"
 
 #include <QPainter>
@@ -173,29 +174,7 @@ bool TQpPasteToolControl::SetCursor(Qt::KeyboardModifiers, QPoint point, int& cu
     }
     if (m_state != kPlaced)
         return false;
-    switch (PasteHitCode(ViewRect(), point)) {
-    case 3:
-        cursor = kCursorSizeAll;
-        return true;
-    case 5:
-    case 9:
-        cursor = kCursorSizeNESW;
-        return true;
-    case 6:
-    case 10:
-        cursor = kCursorSizeWE;
-        return true;
-    case 7:
-    case 11:
-        cursor = kCursorSizeNWSE;
-        return true;
-    case 4:
-    case 8:
-        cursor = kCursorSizeNS;
-        return true;
-    default:
-        return false;
-    }
+    return HandleCursor(PasteHitCode(ViewRect(), point), cursor);
 }
 
 TQpRect TQpPasteToolControl::OverlayBounds(const TQpMapMode& mapMode) const

@@ -5,6 +5,7 @@
 #include "documents/QpGraphicsDocument.h"
 #include "documents/QpGraphicsEditor.h"
 #include "documents/QpGraphicsView.h"
+#include "tools/OverlayDrawing.h"
 #include "tools/text/TextTool.h"
 
 #include <QPainter>
@@ -204,29 +205,7 @@ bool TQpTextToolControl::SetCursor(Qt::KeyboardModifiers, QPoint point, int& cur
     }
     if (m_state != kPlaced)
         return false;
-    switch (HitCode(View().MapMode().SourceToTarget(TextTool().FrameRect()), point)) {
-    case 3:
-        cursor = kCursorSizeAll;
-        return true;
-    case 5:
-    case 9:
-        cursor = kCursorSizeNESW;
-        return true;
-    case 6:
-    case 10:
-        cursor = kCursorSizeWE;
-        return true;
-    case 7:
-    case 11:
-        cursor = kCursorSizeNWSE;
-        return true;
-    case 4:
-    case 8:
-        cursor = kCursorSizeNS;
-        return true;
-    default:
-        return false;
-    }
+    return HandleCursor(HitCode(View().MapMode().SourceToTarget(TextTool().FrameRect()), point), cursor);
 }
 
 TQpRect TQpTextToolControl::OverlayBounds(const TQpMapMode& mapMode) const
