@@ -1,6 +1,7 @@
 // The retouching tools as a user meets them: a blemish removed with the hand inpainting tool by two
-// clicks changes only the target square; a stored object placed with the paste tool by a drag shows
-// where it was dropped, its matte's soft edge blended, and nothing else of the photo changes.
+// clicks changes only the target square; an object cut out of one photo and stored, then placed into
+// another photo with the paste tool by a drag, shows where it was dropped with its matte's soft edge
+// blended, and nothing else of the photo changes.
 
 #ifdef VELMORA_HAVE_XTEST
 
@@ -31,30 +32,7 @@ QImage SmoothPhoto()
     return image;
 }
 
-// The stored object: 60 x 40 red, its left 12 columns fading in.
-constexpr int kObjectWidth = 60;
-constexpr int kObjectHeight = 40;
-constexpr QRgb kObjectColor = 0xDC1E28;
-
-bool SeedCollection(const QString& folder)
-{
-    QDir().mkpath(folder);
-    QImage object(kObjectWidth, kObjectHeight, QImage::Format_ARGB32);
-    for (int y = 0; y < kObjectHeight; ++y)
-        for (int x = 0; x < kObjectWidth; ++x)
-            object.setPixel(x, y, (kObjectColor & 0xFFFFFF) | QRgb(x < 12 ? x * 255 / 12 : 255) << 24);
-    if (!object.save(folder + "/000001.png"))
-        return false;
-    // An imported picture's thumbnail: kind 2, 72 x 72, red, green, blue column by column.
-    QByteArray thumbnail;
-    thumbnail.append(char(2)).append(char(72)).append(char(72));
-    for (int i = 0; i < 72 * 72; ++i)
-        thumbnail.append(char(qRed(kObjectColor)))
-            .append(char(qGreen(kObjectColor)))
-            .append(char(qBlue(kObjectColor)));
-    QFile file(folder + "/000001.tmb");
-    return file.open(QIODevice::WriteOnly) && file.write(thumbnail) == thumbnail.size();
-}
+constexpr QRgb kDisc = 0xC8141E;
 
 class RetouchToolsTest : public ::testing::Test
 {
@@ -210,16 +188,69 @@ TEST_F(RetouchToolsTest, TwoClicksRemoveABlemishAndChangeOnlyTheTargetSquare)
     EXPECT_GT(qGreen(repaired), 90);
 }
 
-TEST_F(RetouchToolsTest, AStoredObjectDraggedOntoThePhotoIsSavedWhereItWasPlaced)
+TEST_F(RetouchToolsTest, AnObjectCutOutAndStoredIsPastedIntoAnotherPhotoWhereItWasDragged)
 {
-    ASSERT_TRUE(SeedCollection(m_home.path() + "/data/Velmora"));
+    // Photo one: a red disc of radius 50 at (300, 200) on the smooth photo.
+    QImage first = SmoothPhoto();
+    for (int y = 0; y < first.height(); ++y)
+        for (int x = 0; x < first.width(); ++x)
+            if ((x - 300) * (x - 300) + (y - 200) * (y - 200) <= 50 * 50)
+                first.setPixel(x, y, kDisc);
+    Start(first, "disc.png");
+    ASSERT_TRUE(Click("RegimeFullTBXButton")) << Fail("no Full regime button");
+    ASSERT_TRUE(WaitUntil([](const TWidgetStates& s) { return Checked(s, "RegimeFullTBXButton"); }));
+    ASSERT_TRUE(Click("AreaObjectTBXButton"));
+    ASSERT_TRUE(WaitUntil([](const TWidgetStates& s) { return Checked(s, "AreaObjectTBXButton"); }));
+    m_input->Drag(ToScreen({270, 200}), ToScreen({330, 200}));
+    m_input->Drag(ToScreen({300, 170}), ToScreen({300, 230}));
+    ASSERT_TRUE(Click("AreaBGTBXButton"));
+    ASSERT_TRUE(WaitUntil([](const TWidgetStates& s) { return Checked(s, "AreaBGTBXButton"); }));
+    for (const auto& [from, to] : {std::pair<QPointF, QPointF>{{200, 100}, {400, 100}},
+                                   {{200, 300}, {400, 300}},
+                                   {{200, 100}, {200, 300}},
+                                   {{400, 100}, {400, 300}}})
+        m_input->Drag(ToScreen(from), ToScreen(to));
+    ASSERT_TRUE(WaitUntil([](const TWidgetStates& s) { return Usable(s, "SeparateTBXButton"); }))
+        << Fail("Separate stays disabled after the strokes");
+    ASSERT_TRUE(Click("SeparateTBXButton"));
+    ASSERT_TRUE(WaitUntil(
+        [](const TWidgetStates& s) {
+            return !Visible(s, "AbortTBXButton") && Usable(s, "SeparateTBXButton") &&
+                   Usable(s, "RegimeEffectTBXButton");
+        },
+        120000))
+        << Fail("the separation did not end");
+    // The click may come while the end of the run still repaints; it is repeated until it takes.
+    bool effect = false;
+    for (int attempt = 0; attempt < 3 && !effect; ++attempt) {
+        QThread::msleep(300);
+        ASSERT_TRUE(Click("RegimeEffectTBXButton"));
+        effect = WaitUntil(
+            [](const TWidgetStates& s) {
+                return Checked(s, "RegimeEffectTBXButton") && Usable(s, "StoreTBXButton");
+            },
+            5000);
+    }
+    ASSERT_TRUE(effect) << Fail("nothing to store");
+    ASSERT_TRUE(Click("StoreTBXButton"));
+    const QString collection = m_home.path() + "/data/Velmora/";
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 20000 && !QFile::exists(collection + "000001.alp"))
+        QThread::msleep(200);
+    ASSERT_TRUE(QFile::exists(collection + "000001.jpg")) << Fail("Store wrote no item");
+
+    // Photo two, in a new start of the program; the first one's kept copy is not offered again.
+    Stop(m_program);
+    QDir(m_home.path() + "/state").removeRecursively();
+    QFile::remove(m_map);
     const QImage photo = SmoothPhoto();
     Start(photo, "scene.png");
     ASSERT_TRUE(Click("Paste")) << Fail("no paste button");
-    ASSERT_TRUE(WaitUntil([](const TWidgetStates& s) { return Usable(s, "DrawGrid"); }))
-        << Fail("the paste frame did not come");
+    ASSERT_TRUE(WaitUntil([](const TWidgetStates& s) { return Usable(s, "DeleteButton"); }))
+        << Fail("the paste tool has no stored object");
 
-    m_input->Drag(ToScreen({100, 100}), ToScreen({219, 179}));
+    m_input->Drag(ToScreen({100, 100}), ToScreen({219, 219}));
     QThread::msleep(300);
     m_x.Grab().save(ArtifactFolder() + "/retouch-placed.png");
     m_input->Click(ToScreen({500, 350}).toPoint()); // outside the placement: commit
@@ -229,15 +260,22 @@ TEST_F(RetouchToolsTest, AStoredObjectDraggedOntoThePhotoIsSavedWhereItWasPlaced
     ASSERT_FALSE(saved.isNull()) << Fail("nothing saved");
     const QRect changed = Changed(saved, photo);
     ASSERT_FALSE(changed.isEmpty()) << Fail("nothing was pasted");
-    // The drag's rectangle, give or take the pixel the pointer landed on at each end.
-    EXPECT_TRUE(QRect(98, 98, 124, 84).contains(changed))
+    // Inside the dragged square, give or take the pixel the pointer landed on at each end.
+    EXPECT_TRUE(QRect(98, 98, 124, 124).contains(changed))
         << changed.x() << "," << changed.y() << " " << changed.width() << "x" << changed.height();
-    EXPECT_GE(changed.width(), 115);
-    EXPECT_EQ(saved.pixel(180, 140) & 0xFFFFFF, kObjectColor) << "the opaque part is the object's colour";
-    // The soft edge on the left lies between the photo and the object.
-    const QRgb soft = saved.pixel(changed.left() + 10, 140);
-    EXPECT_GT(qRed(soft), qRed(photo.pixel(changed.left() + 10, 140)));
-    EXPECT_LT(qRed(soft), qRed(kObjectColor));
+    EXPECT_GE(changed.width(), 100);
+    // The disc's middle is the disc (through JPEG), its bounding square's corners stay the photo.
+    const QRgb middle = saved.pixel(160, 160);
+    EXPECT_NEAR(qRed(middle), qRed(kDisc), 16);
+    EXPECT_NEAR(qGreen(middle), qGreen(kDisc), 16);
+    EXPECT_EQ(saved.pixel(103, 103), photo.pixel(103, 103));
+    // Along the middle row the matte's soft edge gives colours between the photo's and the disc's.
+    int between = 0;
+    for (int x = 100; x < 160; ++x) {
+        const int red = qRed(saved.pixel(x, 160));
+        between += red > qRed(photo.pixel(x, 160)) + 10 && red < qRed(kDisc) - 20 ? 1 : 0;
+    }
+    EXPECT_GE(between, 1) << "no blended edge";
 }
 
 } // namespace
