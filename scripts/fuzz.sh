@@ -30,6 +30,7 @@ targets=(
     "transfer_block 8192"
     "sdf_reader 4096"
     "stored_object 65536"
+    "demo_script 16384"
 )
 
 export QT_QPA_PLATFORM=offscreen
