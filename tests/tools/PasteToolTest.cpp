@@ -249,6 +249,16 @@ TEST_F(PasteToolTest, ScriptWordsAndTheExportedObject)
     EXPECT_TRUE(word("PASTELOCKOFF", std::nullopt));
     EXPECT_FALSE(Tool->LockAspect());
 
+    // The rotation and the lock are kept in the settings file.
+    Tool->SetRotation(45);
+    Tool->SetLockAspect(true);
+    Application().SaveAllSettings();
+    Tool->SetRotation(0);
+    Tool->SetLockAspect(false);
+    Application().LoadAllSettings();
+    EXPECT_EQ(Tool->Rotation(), 45);
+    EXPECT_TRUE(Tool->LockAspect());
+
     // A file that is no PNG adds nothing and leaves no files of a half item behind.
     const QString broken = TempPath(QStringLiteral("broken.png"));
     {
