@@ -1,5 +1,7 @@
 #include "demo/script/QpDemoScriptActions.h"
 
+#include "demo/script/QpDemoScript.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -64,6 +66,26 @@ TQpDemoScriptBalloonAction::TTextKind TQpDemoScriptBalloonAction::TextKind() con
     if (text.size() > 1 && text.startsWith(QLatin1Char('&')))
         return TTextKind::LocalizedId;
     return TTextKind::Plain;
+}
+
+std::optional<QString>
+TQpDemoScriptBalloonAction::ShownText(const TQpDemoScript& script, int languageId, int defaultLanguageId,
+                                      const std::function<QString(int)>& localized) const
+{
+    const QString text = Text();
+    switch (TextKind()) {
+    case TTextKind::ScriptKey:
+        return script.GetText(text.mid(1), languageId, defaultLanguageId);
+    case TTextKind::LocalizedId: {
+        const std::optional<std::int64_t> id = DemoDecimalInteger(QStringView(text).mid(1));
+        if (!id || *id < 0 || *id > std::numeric_limits<std::int32_t>::max())
+            return std::nullopt;
+        return localized ? localized(static_cast<int>(*id)) : QString();
+    }
+    case TTextKind::Plain:
+        break;
+    }
+    return text;
 }
 
 std::optional<std::int64_t> TQpDemoScriptBalloonAction::DisplayMilliseconds() const

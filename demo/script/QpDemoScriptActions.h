@@ -9,10 +9,12 @@
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
+class TQpDemoScript;
 class TQpDemoScriptUserAction;
 
 // What an action sees of the player that runs it.
@@ -83,6 +85,10 @@ public:
     // Position 0 as text; with "%" a key of the script's language sections, with "&" a text number.
     QString Text() const { return Params().Text(0); }
     TTextKind TextKind() const;
+    // The text shown: a "%" key from the language sections of `script`, a "&" number through
+    // `localized`; nothing when what follows "&" is no number.
+    std::optional<QString> ShownText(const TQpDemoScript& script, int languageId, int defaultLanguageId,
+                                     const std::function<QString(int)>& localized) const;
     // Display time: a numeric position 1 in seconds, else 3 s; nothing when out of range.
     std::optional<std::int64_t> DisplayMilliseconds() const;
     // 1 to 4 chooses the corner that points at the pointer; 0 chooses automatically.

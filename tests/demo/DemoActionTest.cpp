@@ -1,3 +1,4 @@
+#include "demo/script/QpDemoScript.h"
 #include "demo/script/QpDemoScriptActions.h"
 
 #include <QStringList>
@@ -151,6 +152,20 @@ TEST(DemoActions, ArgumentsReadSafely)
     EXPECT_EQ(balloon("Message %key")->TextKind(), TQpDemoScriptBalloonAction::TTextKind::ScriptKey);
     EXPECT_EQ(balloon("Message &392")->TextKind(), TQpDemoScriptBalloonAction::TTextKind::LocalizedId);
     EXPECT_EQ(balloon("Message &")->TextKind(), TQpDemoScriptBalloonAction::TTextKind::Plain);
+    TQpDemoScript script;
+    script.LoadFromLines({"[1031]", "hello=Hallo", "[1033]", "hello=Hello"});
+    auto localized = [](int id) { return QStringLiteral("text %1").arg(id); };
+    const struct
+    {
+        const char* Line;
+        std::optional<QString> Shown;
+    } texts[] = {{"Message %hello", QStringLiteral("Hallo")},  {"Message %absent", QString()},
+                 {"Message &392", QStringLiteral("text 392")}, {"Message &x1", std::nullopt},
+                 {"Message &99999999999", std::nullopt},       {"Message '%'", QStringLiteral("%")},
+                 {"Message 2.5", QStringLiteral("2.5")}};
+    for (const auto& c : texts)
+        EXPECT_EQ(balloon(c.Line)->ShownText(script, 1031, 1033, localized), c.Shown) << c.Line;
+    EXPECT_EQ(balloon("Message %hello")->ShownText(script, 7, 1033, localized), "Hello");
     EXPECT_EQ(balloon("Message a")->DisplayMilliseconds(), 3000);
     EXPECT_EQ(balloon("Message a, 1.5, 3.6")->DisplayMilliseconds(), 1500);
     EXPECT_EQ(balloon("Message a, 1.5, 3.6")->Placement(), 4);
