@@ -67,15 +67,16 @@ TMapPoint TRectToRect::Map(int x, int y) const
 TRectToRotatedRect::TRectToRotatedRect(const TQpRect& source, double angleDegrees, int mode,
                                        const TQpRect& destination)
     : TRectToRect(source, mode, destination), m_angle(angleDegrees * std::numbers::pi / 180.0),
-      m_centerX((source.Right - source.Left - 1) / 2.0), m_centerY((source.Bottom - source.Top - 1) / 2.0)
+      m_cos(std::cos(-m_angle)), m_sin(std::sin(-m_angle)), m_centerX((source.Right - source.Left - 1) / 2.0),
+      m_centerY((source.Bottom - source.Top - 1) / 2.0)
 {
 }
 
 TMapPointF TRectToRotatedRect::MapF(double x, double y) const
 {
     const TMapPointF p = TRectToRect::MapF(x, y);
-    const double c = std::cos(-m_angle);
-    const double s = std::sin(-m_angle);
+    const double c = m_cos;
+    const double s = m_sin;
     const double dx = p.X - m_centerX;
     const double dy = p.Y - m_centerY;
     return {m_centerX + c * dx - s * dy, m_centerY + s * dx + c * dy};

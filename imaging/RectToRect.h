@@ -55,6 +55,9 @@ public:
 
 private:
     double m_angle = 0.0;
+    // Of the negated angle, computed once: every pixel of a drawing maps through them.
+    double m_cos = 1.0;
+    double m_sin = 0.0;
     double m_centerX = 0.0;
     double m_centerY = 0.0;
 };
