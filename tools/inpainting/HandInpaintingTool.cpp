@@ -296,9 +296,8 @@ void TQpHandInpaintingTool::DrawPreview(const TQpPixels& pixels, int left, int t
 
 void TQpHandInpaintingTool::ShowPreview()
 {
-    if (m_frame->TargetImage->isVisible() || !m_frame->isVisible())
-        m_frame->TargetImage->setPixmap(QPixmap::fromImage(m_preview.scaled(
-            kPreviewControlSide, kPreviewControlSide, Qt::IgnoreAspectRatio, Qt::FastTransformation)));
+    m_frame->TargetImage->setPixmap(QPixmap::fromImage(m_preview.scaled(
+        kPreviewControlSide, kPreviewControlSide, Qt::IgnoreAspectRatio, Qt::FastTransformation)));
 }
 
 void TQpHandInpaintingTool::ResizePreview()

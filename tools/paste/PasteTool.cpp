@@ -327,12 +327,6 @@ void TQpPasteTool::CommitPlacement(const TQpRect& placement)
     ResetControls();
 }
 
-void TQpPasteTool::CommitEdit()
-{
-    // Only a commit records; a session that ends otherwise has put the pixels back.
-    TQpGraphicsTool::CommitEdit();
-}
-
 void TQpPasteTool::ResetControls()
 {
     for (int i = 0; i < ControlCount(); ++i)

@@ -76,7 +76,6 @@ public:
     void CancelDocumentEdit() override;
     // A placed object refers to the image as it is: no undo or redo until it is committed or cancelled.
     bool HoldsHistory() const override;
-    void CommitEdit() override;
     void LoadSettings(TQpSDFReader& reader) override;
     void SaveSettings(TQpSDFWriter& writer) override;
     void Localize() override;
