@@ -117,6 +117,16 @@ bool TQpDemoLanguage::Fail(const QString& text)
     return true;
 }
 
+void TQpDemoLanguage::Push(const QString& line)
+{
+    if (m_overflow || line.size() > m_budget) {
+        m_overflow = true;
+        return;
+    }
+    m_budget -= line.size();
+    m_queue.push_back(line);
+}
+
 void TQpDemoLanguage::PushTo(const QString& target)
 {
     Push(kPause);
@@ -142,9 +152,14 @@ bool TQpDemoLanguage::Expand(const QStringList& lines, int index)
     qsizetype pos = 0;
     const QString word = TakeToken(line, pos).toUpper();
     const QString rest = line.mid(pos);
-    if (word == QLatin1String("#DOFOR") || word == QLatin1String("#DOEACH"))
-        return ExpandBlock(word, rest, lines, index);
-    return ExpandLine(word, rest);
+    m_budget = kMaxGeneratedChars;
+    m_overflow = false;
+    const bool directive = word == QLatin1String("#DOFOR") || word == QLatin1String("#DOEACH")
+                               ? ExpandBlock(word, rest, lines, index)
+                               : ExpandLine(word, rest);
+    if (m_overflow)
+        Fail(DemoTooManyLines());
+    return directive;
 }
 
 bool TQpDemoLanguage::ExpandLine(const QString& word, const QString& rest)
@@ -197,7 +212,7 @@ bool TQpDemoLanguage::ExpandLine(const QString& word, const QString& rest)
             return Fail(kDemoInvalidArguments);
         if (range->Count > kMaxGeneratedLines / 2)
             return Fail(DemoTooManyLines());
-        for (std::int64_t i = 0, v = range->From; i < range->Count; ++i, v += range->Step) {
+        for (std::int64_t i = 0, v = range->From; i < range->Count && !m_overflow; ++i, v += range->Step) {
             Push(QStringLiteral("Pause ") + pause);
             Push(command + QLatin1Char(' ') + QString::number(v));
         }
@@ -210,6 +225,8 @@ bool TQpDemoLanguage::ExpandLine(const QString& word, const QString& rest)
         if (upper == QLatin1String("MOUSEMOVE") || upper == QLatin1String("MOUSECURVEDMOVE"))
             command += QStringLiteral(" Image,");
         for (const QString& item : Tokens(rest.mid(pos))) {
+            if (m_overflow)
+                break;
             Push(QStringLiteral("Pause ") + pause);
             Push(command + QLatin1Char(' ') + item);
         }
@@ -253,9 +270,17 @@ bool TQpDemoLanguage::ExpandBlock(const QString& word, const QString& rest, cons
             return Fail(DemoTooManyLines());
         placeholder = QStringLiteral("#EACH");
     }
-    for (const QString& value : values)
-        for (const QString& line : body)
+    for (const QString& value : values) {
+        for (const QString& line : body) {
+            // Measured before it is built: one line with many placeholders could be huge by itself.
+            const long long count = line.count(placeholder, Qt::CaseInsensitive);
+            if (line.size() + count * (value.size() - placeholder.size()) > m_budget) {
+                m_overflow = true;
+                return true;
+            }
             Push(ReplacePlaceholder(line, placeholder, value));
+        }
+    }
     m_continuation = end;
     return true;
 }

@@ -12,6 +12,8 @@ class TQpDemoLanguage
 public:
     // No directive may queue more lines than this; a larger range is refused.
     static constexpr long long kMaxGeneratedLines = 100000;
+    // Nor more characters in all its lines: a long word repeated must not exhaust memory either.
+    static constexpr long long kMaxGeneratedChars = 4 * 1024 * 1024;
 
     // Looks at lines[index]. True when it is a directive: its lines are queued, or, when its arguments
     // cannot be expanded, nothing is queued and ErrorText says why. False (queue untouched) otherwise.
@@ -30,7 +32,8 @@ public:
 private:
     bool ExpandLine(const QString& word, const QString& rest);
     bool ExpandBlock(const QString& word, const QString& rest, const QStringList& lines, int index);
-    void Push(const QString& line) { m_queue.push_back(line); }
+    // Queues a line while the directive keeps within kMaxGeneratedChars.
+    void Push(const QString& line);
     void PushTo(const QString& target);
     void PushMessages(const QString& rest);
     bool Fail(const QString& text);
@@ -38,4 +41,6 @@ private:
     std::deque<QString> m_queue;
     int m_continuation = 0;
     QString m_error;
+    long long m_budget = 0;
+    bool m_overflow = false;
 };

@@ -8,7 +8,7 @@
 
 QString DemoTooManyLines()
 {
-    return QStringLiteral("The repetition gives more than %1 lines.").arg(100000);
+    return QStringLiteral("The repetition is too long.");
 }
 
 QString DemoUnknownCommand(const QString& word)

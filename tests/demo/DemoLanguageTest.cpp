@@ -125,6 +125,10 @@ TEST(DemoLanguage, BadOrRunawayRangesStopWithAnError)
         {{"#FOR 0 W 0 50000"}, DemoTooManyLines()},
         {{"#FOR 0 W -2147483648 2147483647 1"}, DemoTooManyLines()},
         {{"#DOFOR 1 60000", "A", "B", "#OD"}, DemoTooManyLines()},
+        // A long word repeated, or many placeholders in one line, is bounded by its text as well.
+        {{"#FOR 0 " + QString(1000, 'W') + " 1 50000"}, DemoTooManyLines()},
+        {{"#EACH 0 " + QString(4000, 'W') + QString(" x").repeated(2000)}, DemoTooManyLines()},
+        {{"#DOEACH " + QString(3000, 'i'), QString("#each").repeated(2000), "#OD"}, DemoTooManyLines()},
     };
     TQpDemoLanguage language;
     for (const auto& c : cases) {
