@@ -174,7 +174,15 @@ TEST_F(InpaintingToolTest, ReflectionStepsStopAtTheEndsAndAutoLocksThem)
 {
     TQpGraphicsView* view = Open();
     ASSERT_NE(view, nullptr);
+    // Outside source mode Ctrl+arrows size the brush, and the preview follows the size.
     Move(view, {100, 100});
+    Key(view, Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_EQ(Tool->Size(), 24);
+    Key(view, Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(Tool->Size(), 25);
+    Tool->SetSize(50);
+    EXPECT_EQ(Tool->Preview().width(), 60);
+    Tool->SetSize(25);
     Press(view, {100, 100});
     Release(view, {100, 100});
     ASSERT_TRUE(Tool->SourceMode());
