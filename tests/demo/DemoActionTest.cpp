@@ -97,13 +97,15 @@ TEST(DemoActions, WordsCreateTheirActions)
         const std::unique_ptr<TQpDemoScriptAction> action =
             CreateDemoAction(&player, QString::fromUtf8(c.Line));
         ASSERT_TRUE(action) << c.Line;
-        EXPECT_EQ(typeid(*action), c.Type) << c.Line;
+        const TQpDemoScriptAction& created = *action;
+        EXPECT_EQ(typeid(created), c.Type) << c.Line;
         if (c.Parts.empty())
             continue;
         const auto& macro = static_cast<const TMacro&>(*action);
         ASSERT_EQ(macro.Count(), c.Parts.size()) << c.Line;
         for (std::size_t i = 0; i < c.Parts.size(); ++i) {
-            EXPECT_EQ(typeid(*macro.Action(i)), *c.Parts[i]) << c.Line << " part " << i;
+            const TQpDemoScriptAction& part = *macro.Action(i);
+            EXPECT_EQ(typeid(part), *c.Parts[i]) << c.Line << " part " << i;
             EXPECT_EQ(macro.Action(i)->Params().Count(), 2);
         }
     }
