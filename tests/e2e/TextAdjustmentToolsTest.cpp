@@ -5,18 +5,7 @@
 
 #ifdef VELMORA_HAVE_XTEST
 
-#include "e2e/ProgramWindow.h"
-#include "e2e/XvfbSession.h"
-
-#include <QTemporaryDir>
-#include <gtest/gtest.h>
-// Last: the X headers define macros (None, Bool, Status) that clash with names in the headers above.
-#include <X11/XKBlib.h>
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
-
-#include "e2e/XInput.h"
+#include "e2e/ProgramTest.h"
 
 namespace {
 
@@ -51,73 +40,24 @@ void TypeCharacter(Display* display, QChar c)
     QThread::msleep(40);
 }
 
-class TextAdjustmentToolsTest : public ::testing::Test
+class TextAdjustmentToolsTest : public TProgramTest
 {
 protected:
     void SetUp() override
     {
-        if (!m_x.Ok())
-            GTEST_SKIP() << "no virtual X server";
-        ASSERT_TRUE(m_home.isValid());
-        m_input = std::make_unique<TXInput>(m_x.Display());
-        if (!m_input->Ok())
-            GTEST_SKIP() << "no XTest on the virtual X server";
+        TProgramTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         m_keyboard = XOpenDisplay(m_x.Display().toLocal8Bit().constData());
         ASSERT_NE(m_keyboard, nullptr);
-        m_work = m_home.path() + "/work";
-        ASSERT_TRUE(QDir().mkpath(m_work));
-        m_map = m_home.path() + "/widgets.txt";
-        ASSERT_TRUE(WriteSettingsFile(m_home.path() + "/config/Velmora/Velmora.cfg"));
     }
     void TearDown() override
     {
-        Stop(m_program);
+        TProgramTest::TearDown();
         if (m_keyboard)
             XCloseDisplay(m_keyboard);
     }
 
-    void Start(const QImage& photo, const QString& name)
-    {
-        const QString path = m_work + "/" + name;
-        ASSERT_TRUE(photo.save(path));
-        QProcessEnvironment env = m_x.Environment(m_home.path());
-        env.insert("VELMORA_WIDGET_MAP", m_map);
-        m_program.setProcessEnvironment(env);
-        m_program.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_program.start(VELMORA_PROGRAM, {path});
-        ASSERT_TRUE(m_program.waitForStarted(10000));
-        ASSERT_TRUE(WaitUntil([](const TWidgetStates& s) { return Visible(s, "Text"); }, 30000))
-            << Fail("no tool buttons");
-        std::optional<TPlacement> previous;
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < 20000) {
-            const QImage shot = m_x.Grab();
-            const QRect shown = ShownPhoto(shot);
-            m_placement =
-                shown.width() > 200 && shown.height() > 200 ? PlacePhoto(shot, shown, photo) : std::nullopt;
-            if (m_placement && previous && m_placement->Origin == previous->Origin)
-                break;
-            previous = m_placement;
-            QThread::msleep(300);
-        }
-        ASSERT_TRUE(m_placement) << Fail("the view's picture does not match the photo");
-    }
-
-    QPointF ToScreen(QPointF p) const
-    {
-        return m_placement->Origin + (p + QPointF(0.5, 0.5)) * m_placement->Scale;
-    }
-
-    bool Click(const QString& name)
-    {
-        const TWidgetStates now = ReadWidgetMap(m_map);
-        const auto found = now.find(name);
-        if (found == now.end() || found->second.Rect.isEmpty())
-            return false;
-        m_input->Click(found->second.Rect.center());
-        return true;
-    }
     // Drags a slider's handle, which rests in the middle at 0, a quarter of its length to the right.
     bool DragRight(const QString& name)
     {
@@ -130,37 +70,6 @@ protected:
         return true;
     }
 
-    bool WaitUntil(const std::function<bool(const TWidgetStates&)>& ready, int timeoutMs = 15000)
-    {
-        TWidgetStates states;
-        return WaitForMap(m_map, timeoutMs, states, ready);
-    }
-
-    QImage SaveAs(const QString& name)
-    {
-        const QString path = m_work + "/" + name;
-        m_input->MoveTo(ToScreen({10, 10}).toPoint());
-        QThread::msleep(100);
-        m_input->Key(XK_S, true);
-        if (!WaitUntil([](const TWidgetStates& s) { return Visible(s, "fileNameEdit"); }, 20000) ||
-            !Click("fileNameEdit"))
-            return {};
-        m_input->Key(XK_a, true);
-        m_input->Type(name);
-        m_input->Key(XK_Return);
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < 30000) {
-            QThread::msleep(200);
-            const TWidgetStates states = ReadWidgetMap(m_map);
-            if (Visible(states, "qt_msgbox_label"))
-                return {};
-            if (QFile::exists(path) && !Visible(states, "fileNameEdit"))
-                return QImage(path).convertToFormat(QImage::Format_RGB32);
-        }
-        return {};
-    }
-
     // The screen's picture of the photo's area.
     QImage ShownArea(QSize size) const
     {
@@ -169,22 +78,7 @@ protected:
         return m_x.Grab().copy(QRectF(topLeft, bottomRight).toRect());
     }
 
-    const char* Fail(const char* what)
-    {
-        m_x.Grab().save(ArtifactFolder() + "/text-adjustment-" +
-                        QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-                        ".png");
-        return what;
-    }
-
-    XvfbSession& m_x = XvfbSession::Instance();
-    QTemporaryDir m_home;
-    std::unique_ptr<TXInput> m_input;
     Display* m_keyboard = nullptr;
-    QString m_work;
-    QString m_map;
-    QProcess m_program;
-    std::optional<TPlacement> m_placement;
 };
 
 TEST_F(TextAdjustmentToolsTest, TypedUmlautsLandInTheRectangleAndACancelledPreviewLeavesThePicture)
@@ -193,7 +87,7 @@ TEST_F(TextAdjustmentToolsTest, TypedUmlautsLandInTheRectangleAndACancelledPrevi
     for (int y = 0; y < 400; ++y)
         for (int x = 0; x < 600; ++x)
             photo.setPixel(x, y, qRgb(150 + (x * 100) / 600, 150 + (y * 100) / 400, 200));
-    Start(photo, "text.png");
+    Start(photo, "text.png", "Text");
 
     ASSERT_TRUE(Click("Text")) << Fail("no text button");
     ASSERT_TRUE(WaitUntil([](const TWidgetStates& s) { return Usable(s, "TextMemo"); }))
