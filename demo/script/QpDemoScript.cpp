@@ -114,6 +114,14 @@ bool TQpDemoScript::LoadFromFile(const QString& path, QString* error)
             *error = file.errorString();
         return false;
     }
+    // Hand-written scripts are a few kilobytes; a file far beyond that is no script and is not read
+    // into memory whole.
+    constexpr qint64 kLargestScript = 16 * 1024 * 1024;
+    if (file.size() > kLargestScript) {
+        if (error)
+            *error = QStringLiteral("The file is too large for a demonstration script.");
+        return false;
+    }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         if (error)

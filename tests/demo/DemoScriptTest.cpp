@@ -81,6 +81,11 @@ TEST(DemoScript, TitleFilesAndSections)
     QString error;
     EXPECT_FALSE(script.LoadFromFile(dir.filePath("absent.dsc"), &error));
     EXPECT_FALSE(error.isEmpty());
+    QFile huge(dir.filePath("huge.dsc"));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly) && huge.resize(17 * 1024 * 1024));
+    huge.close();
+    EXPECT_FALSE(script.LoadFromFile(huge.fileName(), &error));
+    EXPECT_FALSE(script.LoadFromFile(dir.path(), &error));
     script.Commands().append("Pause 1");
     ASSERT_TRUE(script.SaveToFile(path));
     ASSERT_TRUE(script.LoadFromFile(path));
