@@ -66,7 +66,8 @@ bool ActionCentre(QAction* action, QPoint& point)
                 return true;
             }
         } else if (auto* toolbar = qobject_cast<QToolBar*>(owner)) {
-            if (QWidget* button = toolbar->widgetForAction(action)) {
+            QWidget* button = toolbar->widgetForAction(action);
+            if (button && button->isVisible()) {
                 point = button->mapToGlobal(QPoint(button->width() / 2, button->height() / 2));
                 return true;
             }

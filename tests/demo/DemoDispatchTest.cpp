@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QStringList>
+#include <QToolBar>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -163,6 +164,21 @@ TEST(DemoDispatch, NamedPointsFromTargetsThenModules)
     ASSERT_TRUE(params.Parse("Image, 120, 80"));
     ASSERT_TRUE(dispatch.ResolvePoint(&player, params, point));
     EXPECT_EQ(point, QPoint(30, 40));
+    EXPECT_EQ(log, QStringList({"first:point", "second:point"}));
+
+    // A toolbar item points at its button while the toolbar shows; a hidden one is passed over.
+    auto* toolbar = new QToolBar(&window);
+    QAction* zoom = toolbar->addAction("Zoom");
+    toolbar->setGeometry(0, 60, 150, 30);
+    toolbar->show();
+    dispatch.AddDemoComponent("Zoom", zoom);
+    ASSERT_TRUE(params.Parse("zoom"));
+    ASSERT_TRUE(dispatch.ResolvePoint(&player, params, point));
+    const QWidget* button = toolbar->widgetForAction(zoom);
+    EXPECT_EQ(point, button->mapToGlobal(QPoint(button->width() / 2, button->height() / 2)));
+    toolbar->hide();
+    log.clear();
+    EXPECT_FALSE(dispatch.ResolvePoint(&player, params, point));
     EXPECT_EQ(log, QStringList({"first:point", "second:point"}));
 
     ASSERT_TRUE(params.Parse("Nowhere"));
