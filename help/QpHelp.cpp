@@ -67,7 +67,7 @@ bool TQpHelp::ShowTopic(int context)
     const int language = Localizer ? Localizer->CurrentLanguage() : 0;
     const QString file = velmora::HelpTopicFile(HelpFolder(), language, context);
     if (file.isEmpty()) {
-        // The original said nothing here; a user pressing F1 deserves to know why nothing opens.
+        // A user pressing F1 deserves to know why nothing opens.
         framework::ShowMessageBox(MainForm,
                                   LocalizedString(5000, QStringLiteral("The help pages are not installed")) +
                                       QStringLiteral(": ") + QDir::toNativeSeparators(HelpFolder()),
