@@ -2,6 +2,9 @@
 
 #include "documents/QpGraphicsToolControl.h"
 
+#include <QPainter>
+#include <QPen>
+
 #include <cstdint>
 
 namespace {
@@ -54,4 +57,24 @@ bool HandleCursor(int hitCode, int& cursor)
     default:
         return false;
     }
+}
+
+void DrawPlacedRect(QPainter& painter, const TQpRect& rect, QPoint (*handlePoint)(const TQpRect&, int))
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    // Black "not xor" the destination inverts it.
+    painter.setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
+    if (handlePoint)
+        for (int code = 4; code <= 11; ++code) {
+            const QPoint h = handlePoint(rect, code);
+            painter.fillRect(QRect(h.x() - 4, h.y() - 4, 9, 9), Qt::black);
+            painter.fillRect(QRect(h.x() - 3, h.y() - 3, 7, 7), Qt::black);
+        }
+    QPen dotted(Qt::black, 0, Qt::DotLine);
+    dotted.setCosmetic(true);
+    painter.setPen(dotted);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRect(rect.Left, rect.Top, rect.Width() - 1, rect.Height() - 1));
+    painter.restore();
 }

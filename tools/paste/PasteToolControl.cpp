@@ -202,21 +202,5 @@ void TQpPasteToolControl::PaintOverlay(TQpViewCanvas& canvas)
         RenderPastedPreview(canvas.Pixels, shown, mapping, PasteTool().Object(), m_placement,
                             PasteTool().Rotation());
     }
-    QPainter& painter = *canvas.Painter;
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    // Black "not xor" the destination inverts it, visible on any picture.
-    painter.setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
-    if (m_state == kPlaced)
-        for (int code = 4; code <= 11; ++code) {
-            const QPoint h = PasteHandlePoint(rect, code);
-            painter.fillRect(QRect(h.x() - 4, h.y() - 4, 9, 9), Qt::black);
-            painter.fillRect(QRect(h.x() - 3, h.y() - 3, 7, 7), Qt::black);
-        }
-    QPen dotted(Qt::black, 0, Qt::DotLine);
-    dotted.setCosmetic(true);
-    painter.setPen(dotted);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(QRect(rect.Left, rect.Top, rect.Width() - 1, rect.Height() - 1));
-    painter.restore();
+    DrawPlacedRect(*canvas.Painter, rect, m_state == kPlaced ? &PasteHandlePoint : nullptr);
 }

@@ -223,20 +223,5 @@ void TQpTextToolControl::PaintOverlay(TQpViewCanvas& canvas)
     const TQpRect rect = canvas.MapMode.SourceToTarget(TextTool().FrameRect());
     if (rect.IsEmpty())
         return;
-    QPainter& painter = *canvas.Painter;
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
-    if (m_state == kPlaced)
-        for (int code = 4; code <= 11; ++code) {
-            const QPoint h = HandlePoint(rect, code);
-            painter.fillRect(QRect(h.x() - 4, h.y() - 4, 9, 9), Qt::black);
-            painter.fillRect(QRect(h.x() - 3, h.y() - 3, 7, 7), Qt::black);
-        }
-    QPen dotted(Qt::black, 0, Qt::DotLine);
-    dotted.setCosmetic(true);
-    painter.setPen(dotted);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(QRect(rect.Left, rect.Top, rect.Width() - 1, rect.Height() - 1));
-    painter.restore();
+    DrawPlacedRect(*canvas.Painter, rect, m_state == kPlaced ? &HandlePoint : nullptr);
 }
