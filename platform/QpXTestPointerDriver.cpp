@@ -62,7 +62,8 @@ public:
     {
         const QPoint device = ToDevice(global);
         XTestFakeMotionEvent(m_display, -1, device.x(), device.y(), CurrentTime);
-        XFlush(m_display);
+        // Synced: whatever asks the server next, from any connection, sees the pointer here.
+        XSync(m_display, False);
     }
     QPoint Position() const override
     {
@@ -94,7 +95,7 @@ private:
         const unsigned physical = PhysicalPointerButton(
             button, std::span<const unsigned char>(map.data(), static_cast<std::size_t>(std::max(count, 0))));
         XTestFakeButtonEvent(m_display, physical, down ? True : False, CurrentTime);
-        XFlush(m_display);
+        XSync(m_display, False);
         m_held[Index(button)] = down;
     }
 
