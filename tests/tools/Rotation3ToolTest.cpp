@@ -77,6 +77,12 @@ TEST_F(Rotation3ToolTest, LinesPreviewAndAddUpFinishingIsOneStepThatUndoRestores
     EXPECT_EQ(Document().Height(), height);
     EXPECT_EQ(Snapshot(*Document().CurrentPixels()), expected) << "one render by the summed angle";
 
+    // The finished picture sits centred in the view like any opened one.
+    const TQpRect shown = view->MapMode().SourceToTarget(TQpRect{0, 0, width, height});
+    const QRect client = view->ClientRect();
+    EXPECT_NEAR(shown.Left, (client.width() - shown.Width()) / 2, 1);
+    EXPECT_NEAR(shown.Top, (client.height() - shown.Height()) / 2, 1);
+
     Editor->Undo();
     EXPECT_EQ(Document().Width(), 160);
     EXPECT_EQ(Snapshot(*Document().CurrentPixels()), before);

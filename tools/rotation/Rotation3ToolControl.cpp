@@ -46,13 +46,11 @@ TQpRect TQpRotation3ToolControl::PreviewRect(const TQpMapMode& mapMode) const
 
 void TQpRotation3ToolControl::FollowRotation()
 {
-    const bool show = Tool() && &View().Document() == RotationTool().Document() &&
-                      RotationTool().Rotating() && RotationTool().Preview().Width > 0;
-    if (show != m_showing) {
-        m_showing = show;
-        View().DocumentView()->SetVisible(!show);
-    }
-    if (show)
+    // The document's own drawing stays in the view, painted over: it keeps the scroll range that the
+    // image's size changes at Finishing must find.
+    m_showing = Tool() && &View().Document() == RotationTool().Document() && RotationTool().Rotating() &&
+                RotationTool().Preview().Width > 0;
+    if (m_showing)
         SetBounds({0, 0, View().Document().Width(), View().Document().Height()});
     View().update();
 }
@@ -149,12 +147,15 @@ void TQpRotation3ToolControl::PaintContent(TQpViewCanvas& canvas)
     const TQpRect dest = PreviewRect(canvas.MapMode);
     if (dest.IsEmpty())
         return;
+    // The turned picture fitted into the image's place; the rest of that place is the view's background.
+    const QRect place = ToQRect(ImageViewRect(canvas.MapMode));
     const QImage image(preview.Data, preview.Width, preview.Height, preview.Stride, QImage::Format_BGR888);
     canvas.Painter->save();
+    canvas.Painter->fillRect(place, QColor::fromRgb(TQpViewCanvas::kBackground));
     canvas.Painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
     canvas.Painter->drawImage(ToQRect(dest), image);
     canvas.Painter->restore();
-    canvas.ExcludeClip(ToQRect(dest));
+    canvas.ExcludeClip(place);
 }
 
 void TQpRotation3ToolControl::PaintOverlay(TQpViewCanvas& canvas)
