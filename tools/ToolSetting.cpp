@@ -14,10 +14,11 @@ constexpr long long kColorMask = 0xFFFFFF;
 
 } // namespace
 
-TQpToolSetting::TQpToolSetting(TQpGraphicsTool& tool, const TSpec& spec)
-    : m_tool(tool), m_spec(spec), m_minimum(spec.Minimum), m_maximum(spec.Maximum), m_value(spec.Default),
+TQpToolSetting::TQpToolSetting(TQpGraphicsTool& tool, const TDescription& description)
+    : m_tool(tool), m_description(description), m_minimum(description.Minimum),
+      m_maximum(description.Maximum), m_value(description.Default),
       // The word table matches upper case; the recorded line keeps the suffix's own case.
-      m_upperSuffix(QByteArray(spec.Suffix).toUpper())
+      m_upperSuffix(QByteArray(description.Suffix).toUpper())
 {
 }
 
@@ -32,9 +33,9 @@ TQpToolSetting::~TQpToolSetting()
 
 bool TQpToolSetting::Admit(long long& value) const
 {
-    if (m_spec.Kind == TKind::Color)
+    if (m_description.Kind == TKind::Color)
         value &= kColorMask;
-    else if (m_spec.OutOfRange == TOutOfRange::Ignore && (value < m_minimum || value > m_maximum))
+    else if (m_description.OutOfRange == TOutOfRange::Ignore && (value < m_minimum || value > m_maximum))
         return false;
     else
         value = std::clamp<long long>(value, m_minimum, m_maximum);
@@ -132,8 +133,8 @@ void TQpToolSetting::Record() const
     IQpDemoPlayer* recorder = m_tool.DemoRecorder();
     if (!recorder || m_tool.DemoName().isEmpty())
         return;
-    const QString word = m_tool.DemoName() + QLatin1String(m_spec.Suffix);
-    if (m_spec.Recording == TRecording::MoveAndLine)
+    const QString word = m_tool.DemoName() + QLatin1String(m_description.Suffix);
+    if (m_description.Recording == TRecording::MoveAndLine)
         recorder->RecordMoveTo(word);
     recorder->RecordLine(word + QLatin1Char(' ') + QString::number(m_value));
 }
@@ -141,33 +142,33 @@ void TQpToolSetting::Record() const
 void TQpToolSetting::Load(TQpSDFReader& reader)
 {
     std::int32_t value = 0;
-    if (m_spec.SettingsId != 0 && reader.ReadInteger(m_spec.SettingsId, value))
+    if (m_description.SettingsId != 0 && reader.ReadInteger(m_description.SettingsId, value))
         // A colour is stored as the bits of an unsigned value; a level as a signed one.
-        Set(m_spec.Kind == TKind::Color ? static_cast<long long>(static_cast<std::uint32_t>(value))
-                                        : static_cast<long long>(value));
+        Set(m_description.Kind == TKind::Color ? static_cast<long long>(static_cast<std::uint32_t>(value))
+                                               : static_cast<long long>(value));
 }
 
 void TQpToolSetting::Save(TQpSDFWriter& writer) const
 {
-    if (m_spec.SettingsId != 0)
-        writer.WriteInteger(m_spec.SettingsId, m_value);
+    if (m_description.SettingsId != 0)
+        writer.WriteInteger(m_description.SettingsId, m_value);
 }
 
 TQpDemoWord TQpToolSetting::Word()
 {
     return {m_upperSuffix.constData(),
             [this](const TQpDemoParams& params) {
-                if (m_spec.Kind == TKind::Color) {
-                    if (!params.empty() || m_spec.Missing == TMissing::Default)
-                        Set(DemoColor(params, 0, static_cast<std::uint32_t>(m_spec.Default)));
+                if (m_description.Kind == TKind::Color) {
+                    if (!params.empty() || m_description.Missing == TMissing::Default)
+                        Set(DemoColor(params, 0, static_cast<std::uint32_t>(m_description.Default)));
                     return;
                 }
                 const std::optional<int> value =
                     DemoInteger(params, 0, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
                 if (value)
                     Set(*value);
-                else if (m_spec.Missing == TMissing::Default)
-                    Set(m_spec.Default);
+                else if (m_description.Missing == TMissing::Default)
+                    Set(m_description.Default);
             },
             Control()};
 }

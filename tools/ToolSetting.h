@@ -48,7 +48,7 @@ public:
         // ...or sets its default.
         Default
     };
-    struct TSpec
+    struct TDescription
     {
         const char* Suffix = "";      // upper and lower case as recorded, e.g. "BlurRadius"
         std::uint32_t SettingsId = 0; // 0: not saved
@@ -61,7 +61,7 @@ public:
         TMissing Missing = TMissing::Default;
     };
 
-    TQpToolSetting(TQpGraphicsTool& tool, const TSpec& spec);
+    TQpToolSetting(TQpGraphicsTool& tool, const TDescription& description);
     ~TQpToolSetting();
     TQpToolSetting(const TQpToolSetting&) = delete;
     TQpToolSetting& operator=(const TQpToolSetting&) = delete;
@@ -70,7 +70,7 @@ public:
     std::uint32_t ColorValue() const { return static_cast<std::uint32_t>(m_value); }
     int Minimum() const { return m_minimum; }
     int Maximum() const { return m_maximum; }
-    const TSpec& Spec() const { return m_spec; }
+    const TDescription& Description() const { return m_description; }
 
     // Applies the kind and range; false when that leaves the value as it is (or ignores it). Otherwise
     // runs OnChanging, stores the value, shows it in the control, records it and runs OnChanged.
@@ -104,7 +104,7 @@ private:
     void Record() const;
 
     TQpGraphicsTool& m_tool;
-    TSpec m_spec;
+    TDescription m_description;
     int m_minimum;
     int m_maximum;
     int m_value;

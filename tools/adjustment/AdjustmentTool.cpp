@@ -34,17 +34,6 @@ enum TSettingsValue : std::uint32_t
     kTypeValue = 6
 };
 
-TQpToolSetting::TSpec ChannelSpec(const char* suffix, std::uint32_t id)
-{
-    TQpToolSetting::TSpec spec;
-    spec.Suffix = suffix;
-    spec.SettingsId = id;
-    spec.Minimum = kAdjustmentMin;
-    spec.Maximum = kAdjustmentMax;
-    spec.Default = 0;
-    return spec;
-}
-
 constexpr const char* kTypeWords[] = {"Brightness", "Contrast", "Gamma", "Saturation"};
 constexpr int kTypeTexts[] = {2960, 2961, 2962, 2963};
 
@@ -62,8 +51,9 @@ QString Signed(int value)
 } // namespace
 
 TQpAdjustmentTool::TQpAdjustmentTool()
-    : m_red(*this, ChannelSpec("Red", kRedValue)), m_green(*this, ChannelSpec("Green", kGreenValue)),
-      m_blue(*this, ChannelSpec("Blue", kBlueValue))
+    : m_red(*this, {"Red", kRedValue, kAdjustmentMin, kAdjustmentMax, 0}),
+      m_green(*this, {"Green", kGreenValue, kAdjustmentMin, kAdjustmentMax, 0}),
+      m_blue(*this, {"Blue", kBlueValue, kAdjustmentMin, kAdjustmentMax, 0})
 {
     SetDemoName(QStringLiteral("Adjustment"));
     SetToolControlClass([](TQpGraphicsTool& tool, TQpGraphicsView& view) {

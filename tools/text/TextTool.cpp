@@ -22,25 +22,12 @@ namespace {
 
 constexpr TQpGuid kSettingsGuid = *TQpGuid::Parse("{663FE753-B6FB-4703-B7E5-6E8A8E0DD5E0}");
 
-TQpToolSetting::TSpec Spec(const char* suffix, std::uint32_t id, int minimum, int maximum, int fallback,
-                           TQpToolSetting::TKind kind = TQpToolSetting::TKind::Integer)
-{
-    TQpToolSetting::TSpec spec;
-    spec.Suffix = suffix;
-    spec.SettingsId = id;
-    spec.Minimum = minimum;
-    spec.Maximum = maximum;
-    spec.Default = fallback;
-    spec.Kind = kind;
-    return spec;
-}
-
 } // namespace
 
 TQpTextTool::TQpTextTool()
-    : m_size(*this, Spec("FontSize", 1, 8, 400, 32)), m_colorMode(*this, Spec("FontColor", 2, 0, 1, 0)),
-      m_color(*this, Spec("Color", 3, 0, 0xFFFFFF, 0, TQpToolSetting::TKind::Color)),
-      m_strongInverse(*this, Spec("MaxInverse", 4, 0, 1, 0)), m_style(*this, Spec("FontBI", 5, 0, 15, 0)),
+    : m_size(*this, {"FontSize", 1, 8, 400, 32}), m_colorMode(*this, {"FontColor", 2, 0, 1, 0}),
+      m_color(*this, {"Color", 3, 0, 0xFFFFFF, 0, TQpToolSetting::TKind::Color}),
+      m_strongInverse(*this, {"MaxInverse", 4, 0, 1, 0}), m_style(*this, {"FontBI", 5, 0, 15, 0}),
       m_family(DefaultTextFamily())
 {
     SetDemoName(QStringLiteral("Text"));
