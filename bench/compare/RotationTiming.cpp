@@ -3,6 +3,7 @@
 // table, prints the fastest time in milliseconds and writes the turned picture. The channel order does
 // not matter to the filters. The render takes every core (ParallelBands has no thread limit).
 
+#include "bench/compare/Ppm.h"
 #include "imaging/FreeRotation.h"
 
 #include <algorithm>
@@ -14,33 +15,6 @@
 #include <numbers>
 #include <string>
 #include <vector>
-
-namespace {
-
-bool ReadPpm(const char* path, TQpPixelBuffer& buffer)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    int width = 0, height = 0, maximum = 0;
-    in >> magic >> width >> height >> maximum;
-    in.get();
-    if (!in || magic != "P6" || maximum != 255 || !buffer.SetFormatAndBounds(pfBGR24, {0, 0, width, height}))
-        return false;
-    for (int y = 0; y < height; ++y)
-        in.read(reinterpret_cast<char*>(buffer.PixelPtr(0, y)), std::streamsize(width) * 3);
-    return bool(in);
-}
-
-bool WritePpm(const char* path, const TQpPixels& pixels)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << "P6\n" << pixels.Width << ' ' << pixels.Height << "\n255\n";
-    for (int y = 0; y < pixels.Height; ++y)
-        out.write(reinterpret_cast<const char*>(pixels.PixelPtr(0, y)), std::streamsize(pixels.Width) * 3);
-    return bool(out);
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
