@@ -1,6 +1,7 @@
 #include "imaging/FreeRotation.h"
 
 #include "imaging/FilterTable.h"
+#include "imaging/FreeRotationKernel.h"
 #include "imaging/Resampler.h"
 
 #include "core/ParallelBands.h"
@@ -46,121 +47,28 @@ void RotatedSize(int width, int height, long double theta, int& rotatedWidth, in
 
 namespace {
 
-// Where one column of the turned picture reads from: exact at its ends (extended precision), and
-// s0 + y * step in double in between, never by repeated addition, so every row is computed alike
-// whatever band or thread takes it.
-struct TColumnPath
-{
-    double X0, Y0, StepX, StepY;
-};
-
-struct TRotationJob
-{
-    const TQpPixels& Source;
-    TQpPixels& Dest;
-    std::uint8_t* Uncovered;
-    const std::vector<TColumnPath>& Paths;
-    int Width, Height, DestWidth, DestHeight;
-};
+using namespace freerotation;
 
 constexpr int kBandColumns = 64;
 
-// Rounding to nearest with ties to even, as nearbyint in the default rounding mode, without its library
-// call: adding and taking away 1.5 * 2^52 (2^23 for floats) leaves the integer nearest to x, for |x| below
-// 2^51 (2^22), which every coordinate and channel here is. Exact only without fast-math, as built.
-inline double RoundEven(double x)
-{
-    constexpr double kShift = 6755399441055744.0;
-    return (x + kShift) - kShift;
-}
-
-inline float RoundEven(float x)
-{
-    constexpr float kShift = 12582912.0f;
-    return (x + kShift) - kShift;
-}
-
-// floor and ceil of a coordinate as integers, inline: the library calls cost more than the taps they bound.
-inline int FloorInt(double x)
-{
-    const int t = static_cast<int>(x);
-    return t > x ? t - 1 : t;
-}
-
-inline int CeilInt(double x)
-{
-    const int t = static_cast<int>(x);
-    return t < x ? t + 1 : t;
-}
-
+// Rows outer, the band's columns inner: the writes run along the destination's rows. The finishing
+// filter takes the vector path where the processor has one.
 template <double (*Weight)(double)>
-void FilterPixel(const TQpPixels& source, int w, int h, double support, double sx, double sy,
-                 std::uint8_t* out)
+void RenderBand(const TRotationJob& job, int firstColumn, int endColumn, bool nearest)
 {
-    // Covered points lie within the picture, so every bound here is a small integer.
-    const int i0 = std::max(0, FloorInt(sx - support));
-    const int i1 = std::min(CeilInt(sx + support), w - 1);
-    const int j0 = std::max(0, FloorInt(sy - support));
-    const int j1 = std::min(CeilInt(sy + support), h - 1);
-    // Every weight is 0 from the support on (the box, whose is not, never comes here); skipping those
-    // taps adds nothing anyway. A column whose own distance reaches the support holds no tap inside it:
-    // adding the row's part only grows the distance (a rounded sum of non-negative terms never falls
-    // below either term).
-    const double reach = support * support;
-    float sum[3] = {0, 0, 0};
-    float weights = 0;
-    for (int i = i0; i <= i1; ++i) {
-        const double ddx = sx - i;
-        const double ddx2 = ddx * ddx;
-        if (ddx2 >= reach)
-            continue;
-        const std::uint8_t* in = source.PixelPtr(i, j0);
-        for (int j = j0; j <= j1; ++j, in += source.Stride) {
-            const double ddy = sy - j;
-            const double d2 = ddx2 + ddy * ddy;
-            if (d2 >= reach)
-                continue;
-            const auto v = static_cast<float>(Weight(std::sqrt(d2)));
-            sum[0] += v * in[0];
-            sum[1] += v * in[1];
-            sum[2] += v * in[2];
-            weights += v;
-        }
+    if constexpr (Weight == &filterweight::Hermite) {
+        if (RenderHermiteBandVector(job, firstColumn, endColumn))
+            return;
     }
-    for (int k = 0; k < 3; ++k)
-        out[k] = weights == 0
-                     ? 0
-                     : static_cast<std::uint8_t>(std::clamp(RoundEven(sum[k] / weights), 0.0f, 255.0f));
-}
-
-// Rows outer, the band's columns inner: the writes run along the destination's rows.
-template <double (*Weight)(double)>
-void RenderBand(const TRotationJob& job, int firstColumn, int endColumn, double support, bool nearest)
-{
-    const int w = job.Width, h = job.Height;
     for (int y = 0; y < job.DestHeight; ++y) {
         std::uint8_t* out = job.Dest.PixelPtr(firstColumn, y);
         std::uint8_t* mask = job.Uncovered + static_cast<std::size_t>(y) * job.DestWidth;
-        for (int x = firstColumn; x < endColumn; ++x, out += 3) {
-            const TColumnPath& path = job.Paths[static_cast<std::size_t>(x)];
-            const double sx = path.X0 + path.StepX * y, sy = path.Y0 + path.StepY * y;
-            const double rx = RoundEven(sx), ry = RoundEven(sy);
-            if (!(rx >= 0 && rx <= w - 1 && ry >= 0 && ry <= h - 1)) {
-                mask[x] = 1;
-                out[0] = out[1] = out[2] = 255;
-            } else if (nearest) {
-                const std::uint8_t* in = job.Source.PixelPtr(static_cast<int>(rx), static_cast<int>(ry));
-                out[0] = in[0];
-                out[1] = in[1];
-                out[2] = in[2];
-            } else {
-                FilterPixel<Weight>(job.Source, w, h, support, sx, sy, out);
-            }
-        }
+        for (int x = firstColumn; x < endColumn; ++x, out += 3)
+            RenderPixel<Weight>(job, x, y, nearest, out, mask + x);
     }
 }
 
-using TBandRenderer = void (*)(const TRotationJob&, int, int, double, bool);
+using TBandRenderer = void (*)(const TRotationJob&, int, int, bool);
 
 TBandRenderer RendererFor(int filter)
 {
@@ -196,14 +104,20 @@ bool RenderRotationInto(const TQpPixels& source, long double theta, int filter, 
     RotatedSize(w, h, theta, w2, h2);
     if (dest.Width != w2 || dest.Height != h2)
         return false;
-    std::vector<TColumnPath> paths;
+    // The four path arrays in one block, each rounded up to whole groups of eight columns.
+    const std::size_t columns = (static_cast<std::size_t>(w2) + 7) / 8 * 8;
+    std::vector<double> paths;
     try {
         uncovered.assign(static_cast<std::size_t>(w2) * static_cast<std::size_t>(h2), 0);
-        paths.resize(static_cast<std::size_t>(w2));
+        paths.assign(4 * columns, 0.0);
     } catch (const std::bad_alloc&) {
         uncovered.clear();
         return false;
     }
+    double* x0 = paths.data();
+    double* y0 = x0 + columns;
+    double* stepX = y0 + columns;
+    double* stepY = stepX + columns;
     const long double cx2 = (w2 - 1) / 2.0L, cy2 = (h2 - 1) / 2.0L;
     const long double cx = (w - 1) / 2.0L, cy = (h - 1) / 2.0L;
     const long double c = std::cos(theta), s = std::sin(theta);
@@ -212,13 +126,14 @@ bool RenderRotationInto(const TQpPixels& source, long double theta, int filter, 
         const long double topX = dx * c - (0 - cy2) * s + cx, topY = dx * s + (0 - cy2) * c + cy;
         const long double bottomX = dx * c - (h2 - 1 - cy2) * s + cx,
                           bottomY = dx * s + (h2 - 1 - cy2) * c + cy;
-        paths[static_cast<std::size_t>(x)] = {static_cast<double>(topX), static_cast<double>(topY),
-                                              static_cast<double>((bottomX - topX) / std::max(h2 - 1, 1)),
-                                              static_cast<double>((bottomY - topY) / std::max(h2 - 1, 1))};
+        x0[x] = static_cast<double>(topX);
+        y0[x] = static_cast<double>(topY);
+        stepX[x] = static_cast<double>((bottomX - topX) / std::max(h2 - 1, 1));
+        stepY[x] = static_cast<double>((bottomY - topY) / std::max(h2 - 1, 1));
     }
-    const TRotationJob job{source, dest, uncovered.data(), paths, w, h, w2, h2};
-    const TBandRenderer render = RendererFor(filter);
     const double support = kResamplingFilters[static_cast<std::size_t>(filter)].Support;
+    const TRotationJob job{source, dest, uncovered.data(), {x0, y0, stepX, stepY}, w, h, w2, h2, support};
+    const TBandRenderer render = RendererFor(filter);
     const int bands = (w2 + kBandColumns - 1) / kBandColumns;
     if (meter)
         meter->Start(w2);
@@ -227,7 +142,7 @@ bool RenderRotationInto(const TQpPixels& source, long double theta, int filter, 
         bands,
         [&](int band) {
             const int first = band * kBandColumns;
-            render(job, first, std::min(first + kBandColumns, w2), support, filter == 0);
+            render(job, first, std::min(first + kBandColumns, w2), filter == 0);
         },
         [&](int done) {
             for (const int columns = std::min(done * kBandColumns, w2); meter && reported < columns;

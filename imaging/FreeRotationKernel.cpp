@@ -1,0 +1,189 @@
+#include "imaging/FreeRotationKernel.h"
+
+#include "imaging/FilterTable.h"
+
+#include <cstring>
+#include <immintrin.h>
+
+namespace freerotation {
+
+namespace {
+
+// Only these functions use AVX2, chosen at run time. No FMA is enabled, so nothing can be contracted
+// and every lane rounds as the scalar code does.
+#define VELMORA_AVX2 __attribute__((target("avx2")))
+
+// The Hermite weight of four squared distances as filterweight::Hermite computes it, (2x - 3) * x * x + 1
+// below 1 and 0 from 1 on, then narrowed to single precision.
+VELMORA_AVX2 inline __m128 HermiteWeights(__m256d d2)
+{
+    const __m256d one = _mm256_set1_pd(1.0);
+    const __m256d x = _mm256_sqrt_pd(d2);
+    __m256d v = _mm256_sub_pd(_mm256_mul_pd(_mm256_set1_pd(2.0), x), _mm256_set1_pd(3.0));
+    v = _mm256_mul_pd(v, x);
+    v = _mm256_mul_pd(v, x);
+    v = _mm256_add_pd(v, one);
+    return _mm256_cvtpd_ps(_mm256_and_pd(v, _mm256_cmp_pd(x, one, _CMP_LT_OQ)));
+}
+
+// Four destination pixels of one row: their source points, whether each is covered and whether all four
+// of its taps lie inside the picture, and the weights and byte offsets of those taps.
+struct TQuad
+{
+    __m256d Sx, Sy, Fx, Fy;
+    __m128 W00, W01, W10, W11; // taps (fx, fy), (fx, fy + 1), (fx + 1, fy), (fx + 1, fy + 1)
+};
+
+VELMORA_AVX2 inline void LoadQuad(const TColumnPaths& paths, int x, __m256d y, TQuad& q)
+{
+    q.Sx = _mm256_add_pd(_mm256_loadu_pd(paths.X0 + x), _mm256_mul_pd(_mm256_loadu_pd(paths.StepX + x), y));
+    q.Sy = _mm256_add_pd(_mm256_loadu_pd(paths.Y0 + x), _mm256_mul_pd(_mm256_loadu_pd(paths.StepY + x), y));
+    q.Fx = _mm256_floor_pd(q.Sx);
+    q.Fy = _mm256_floor_pd(q.Sy);
+}
+
+// Lanes whose four taps all lie inside the picture (bit per lane).
+VELMORA_AVX2 inline int InsideLanes(const TQuad& q, __m256d lastX, __m256d lastY)
+{
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d inside = _mm256_and_pd(
+        _mm256_and_pd(_mm256_cmp_pd(q.Fx, zero, _CMP_GE_OQ), _mm256_cmp_pd(q.Fx, lastX, _CMP_LT_OQ)),
+        _mm256_and_pd(_mm256_cmp_pd(q.Fy, zero, _CMP_GE_OQ), _mm256_cmp_pd(q.Fy, lastY, _CMP_LT_OQ)));
+    return _mm256_movemask_pd(inside);
+}
+
+// Lanes whose nearest source pixel lies inside the picture (bit per lane).
+VELMORA_AVX2 inline int CoveredLanes(const TQuad& q, __m256d lastX, __m256d lastY)
+{
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d rx = _mm256_round_pd(q.Sx, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    const __m256d ry = _mm256_round_pd(q.Sy, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    const __m256d covered = _mm256_and_pd(
+        _mm256_and_pd(_mm256_cmp_pd(rx, zero, _CMP_GE_OQ), _mm256_cmp_pd(rx, lastX, _CMP_LE_OQ)),
+        _mm256_and_pd(_mm256_cmp_pd(ry, zero, _CMP_GE_OQ), _mm256_cmp_pd(ry, lastY, _CMP_LE_OQ)));
+    return _mm256_movemask_pd(covered);
+}
+
+VELMORA_AVX2 inline void Weights(TQuad& q)
+{
+    const __m256d dx0 = _mm256_sub_pd(q.Sx, q.Fx);
+    const __m256d dx1 = _mm256_sub_pd(q.Sx, _mm256_add_pd(q.Fx, _mm256_set1_pd(1.0)));
+    const __m256d dy0 = _mm256_sub_pd(q.Sy, q.Fy);
+    const __m256d dy1 = _mm256_sub_pd(q.Sy, _mm256_add_pd(q.Fy, _mm256_set1_pd(1.0)));
+    const __m256d dx0s = _mm256_mul_pd(dx0, dx0), dx1s = _mm256_mul_pd(dx1, dx1);
+    const __m256d dy0s = _mm256_mul_pd(dy0, dy0), dy1s = _mm256_mul_pd(dy1, dy1);
+    q.W00 = HermiteWeights(_mm256_add_pd(dx0s, dy0s));
+    q.W01 = HermiteWeights(_mm256_add_pd(dx0s, dy1s));
+    q.W10 = HermiteWeights(_mm256_add_pd(dx1s, dy0s));
+    q.W11 = HermiteWeights(_mm256_add_pd(dx1s, dy1s));
+}
+
+VELMORA_AVX2 inline __m256 Join(__m128 low, __m128 high)
+{
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(low), high, 1);
+}
+
+VELMORA_AVX2 inline __m256 Channel(__m256i taps, int shift)
+{
+    return _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(taps, shift), _mm256_set1_epi32(0xFF)));
+}
+
+// sum / weights rounded to nearest (halves to even) and clamped to a byte, 0 where the weights are 0.
+VELMORA_AVX2 inline __m256i Finish(__m256 sum, __m256 weights)
+{
+    const __m256 zero = _mm256_setzero_ps();
+    __m256 v = _mm256_round_ps(_mm256_div_ps(sum, weights), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    v = _mm256_max_ps(_mm256_min_ps(v, _mm256_set1_ps(255.0f)), zero);
+    v = _mm256_andnot_ps(_mm256_cmp_ps(weights, zero, _CMP_EQ_OQ), v);
+    return _mm256_cvttps_epi32(v);
+}
+
+VELMORA_AVX2 inline __m256i Gather(const std::uint8_t* at, __m256i offsets)
+{
+    return _mm256_i32gather_epi32(reinterpret_cast<const int*>(at), offsets, 1);
+}
+
+// Eight filtered pixels whose taps all lie inside the picture, written as 24 bytes of BGR.
+VELMORA_AVX2 void FilterEight(const TRotationJob& job, TQuad& low, TQuad& high, std::uint8_t* out)
+{
+    Weights(low);
+    Weights(high);
+    // Byte offsets of each tap (fx, fy) from the first lane's, exact in double whatever the picture's
+    // size; neighbouring destination pixels read neighbouring source pixels, so the differences are small.
+    const int stride = job.Source.Stride;
+    const __m256d strideD = _mm256_set1_pd(job.Source.Stride), three = _mm256_set1_pd(3.0);
+    const __m256d offLow = _mm256_add_pd(_mm256_mul_pd(low.Fy, strideD), _mm256_mul_pd(low.Fx, three));
+    const __m256d offHigh = _mm256_add_pd(_mm256_mul_pd(high.Fy, strideD), _mm256_mul_pd(high.Fx, three));
+    const double first = _mm256_cvtsd_f64(offLow);
+    const __m256d firstD = _mm256_set1_pd(first);
+    const __m256i offsets =
+        _mm256_insertf128_si256(_mm256_castsi128_si256(_mm256_cvtpd_epi32(_mm256_sub_pd(offLow, firstD))),
+                                _mm256_cvtpd_epi32(_mm256_sub_pd(offHigh, firstD)), 1);
+    const std::uint8_t* base = job.Source.PixelPtr(0, 0) + static_cast<std::ptrdiff_t>(first);
+    // Four bytes from each tap pair's start (B G R of fx, B of fx + 1) and four ending at its end
+    // (R of fx, B G R of fx + 1): never a byte outside the two pixels.
+    const __m256i row0Start = Gather(base, offsets), row0End = Gather(base + 2, offsets);
+    const __m256i row1Start = Gather(base + stride, offsets), row1End = Gather(base + stride + 2, offsets);
+
+    const __m256 w00 = Join(low.W00, high.W00), w01 = Join(low.W01, high.W01);
+    const __m256 w10 = Join(low.W10, high.W10), w11 = Join(low.W11, high.W11);
+    // Taps in the scalar order: i outer, j inner.
+    __m256i packed = _mm256_setzero_si256();
+    const __m256 total = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(w00, w01), w10), w11);
+    for (int k = 0; k < 3; ++k) {
+        __m256 sum = _mm256_mul_ps(w00, Channel(row0Start, 8 * k));
+        sum = _mm256_add_ps(sum, _mm256_mul_ps(w01, Channel(row1Start, 8 * k)));
+        sum = _mm256_add_ps(sum, _mm256_mul_ps(w10, Channel(row0End, 8 * k + 8)));
+        sum = _mm256_add_ps(sum, _mm256_mul_ps(w11, Channel(row1End, 8 * k + 8)));
+        packed = _mm256_or_si256(packed, _mm256_slli_epi32(Finish(sum, total), 8 * k));
+    }
+    // Each half holds four pixels as B G R 0; drop the fourth bytes and write exactly 24 bytes.
+    const __m256i squeeze = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2,
+                                             4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    packed = _mm256_shuffle_epi8(packed, squeeze);
+    const __m128i first4 = _mm256_castsi256_si128(packed), last4 = _mm256_extracti128_si256(packed, 1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), first4);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 12), last4);
+    const int tail = _mm_extract_epi32(last4, 2);
+    std::memcpy(out + 20, &tail, 4);
+}
+
+VELMORA_AVX2 void RenderBandAvx2(const TRotationJob& job, int firstColumn, int endColumn)
+{
+    const __m256d lastX = _mm256_set1_pd(job.Width - 1), lastY = _mm256_set1_pd(job.Height - 1);
+    for (int y = 0; y < job.DestHeight; ++y) {
+        std::uint8_t* out = job.Dest.PixelPtr(firstColumn, y);
+        std::uint8_t* mask = job.Uncovered + static_cast<std::size_t>(y) * job.DestWidth;
+        const __m256d yd = _mm256_set1_pd(y);
+        int x = firstColumn;
+        for (; x + 8 <= endColumn; x += 8, out += 24) {
+            TQuad low, high;
+            LoadQuad(job.Paths, x, yd, low);
+            LoadQuad(job.Paths, x + 4, yd, high);
+            if ((InsideLanes(low, lastX, lastY) & InsideLanes(high, lastX, lastY)) == 0xF) {
+                FilterEight(job, low, high, out);
+            } else if ((CoveredLanes(low, lastX, lastY) | CoveredLanes(high, lastX, lastY)) == 0) {
+                std::memset(out, 255, 24);
+                std::memset(mask + x, 1, 8);
+            } else {
+                for (int k = 0; k < 8; ++k)
+                    RenderPixel<filterweight::Hermite>(job, x + k, y, false, out + 3 * k, mask + x + k);
+            }
+        }
+        for (; x < endColumn; ++x, out += 3)
+            RenderPixel<filterweight::Hermite>(job, x, y, false, out, mask + x);
+    }
+}
+
+} // namespace
+
+bool RenderHermiteBandVector(const TRotationJob& job, int firstColumn, int endColumn)
+{
+    static const bool supported = __builtin_cpu_supports("avx2");
+    if (!supported)
+        return false;
+    RenderBandAvx2(job, firstColumn, endColumn);
+    return true;
+}
+
+} // namespace freerotation
