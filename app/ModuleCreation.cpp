@@ -1,6 +1,7 @@
 #include "app/ModuleCreation.h"
 
 #include "app/ToolTable.h"
+#include "demo/QpDemonstrationModule.h"
 #include "documents/QpGraphicsEditor.h"
 #include "documents/QpGraphicsTool.h"
 #include "documents/QpGraphicsView.h"
@@ -74,6 +75,10 @@ void CreateCoreModules()
         if (entry.ActivateOnCreation)
             editor->SetActiveTool(tool);
     }
+
+    TQpDemonstrationModule* demonstration = nullptr;
+    QpApplication->CreateModule(demonstration);
+    demonstration->DemoFolder = editor->DemonstrationFolder;
 }
 
 } // namespace

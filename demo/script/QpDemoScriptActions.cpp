@@ -38,10 +38,11 @@ TQpDemoScriptAction::TQpDemoScriptAction(IQpDemoScriptPlayer* player, const TQpD
 
 void TQpDemoScriptAction::Step()
 {
-    if (m_started)
-        return;
-    m_started = true;
-    Start();
+    if (!m_started) {
+        m_started = true;
+        Start();
+    }
+    Advance();
 }
 
 TQpDemoPointArgument DemoPointArgument(const TQpDemoScriptParams& params)
@@ -122,10 +123,22 @@ void TQpDemoScriptMacroAction::Step()
         ++m_current;
 }
 
+void TQpDemoScriptMacroAction::Suspend()
+{
+    if (!IsDone())
+        m_actions[m_current]->Suspend();
+}
+
 void TQpDemoScriptMacroAction::Resume()
 {
     if (!IsDone())
         m_actions[m_current]->Resume();
+}
+
+void TQpDemoScriptMacroAction::Abort()
+{
+    if (!IsDone())
+        m_actions[m_current]->Abort();
 }
 
 void TQpDemoScriptMacroAction::Add(std::unique_ptr<TQpDemoScriptAction> action)
