@@ -3,6 +3,7 @@
 #include "demo/QpBalloon.h"
 #include "demo/QpSyntheticPointerDriver.h"
 #include "framework/Localizer.h"
+#include "framework/QpApplication.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -122,6 +123,12 @@ void TQpDemoPlayback::ArmTimer()
 
 void TQpDemoPlayback::TimerTick()
 {
+    // While a long operation pumps events (a separation, a render) the script waits for it, as a
+    // user would.
+    if (QpApplication && QpApplication->Busy()) {
+        m_timer.start();
+        return;
+    }
     const bool more = Tick();
     if (more || IsPlaying())
         m_timer.start();
