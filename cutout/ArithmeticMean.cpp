@@ -1,46 +1,30 @@
 #include "cutout/ArithmeticMean.h"
 
+#include "core/ParallelBands.h"
 #include "core/ProgressMeter.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <new>
-
-bool TArithmeticMean::SetSize(int width, int height)
-{
-    if (width == m_width && height == m_height)
-        return true;
-    m_width = 0;
-    m_height = 0;
-    m_a.clear();
-    m_b.clear();
-    if (width <= 0 || height <= 0)
-        return width >= 0 && height >= 0;
-    const std::size_t entries = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    if (entries > std::numeric_limits<std::size_t>::max() / (3 * sizeof(float)))
-        return false;
-    try {
-        m_a.assign(entries * 3, 0.0f);
-        m_b.assign(entries * 3, 0.0f);
-    } catch (const std::bad_alloc&) {
-        m_a = {};
-        m_b = {};
-        return false;
-    }
-    m_width = width;
-    m_height = height;
-    return true;
-}
-
-void TArithmeticMean::Get(int x, int y, std::uint8_t bgr[3]) const
-{
-    const float* entry = &m_a[Index(x, y)];
-    for (int c = 0; c < 3; ++c)
-        bgr[c] = static_cast<std::uint8_t>(std::nearbyint(std::clamp(entry[c], 0.0f, 255.0f)));
-}
+#include <thread>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#include <xmmintrin.h>
+#endif
 
 namespace {
+
+// A tile of the first pass's floats should stay in the core's own cache while the second pass runs
+// over it.
+constexpr std::size_t kTileBytes = std::size_t(1) << 20;
+constexpr int kMostTileRows = 16;
+constexpr std::ptrdiff_t kPrefetchColumns = 16;
+
+// Column sums of byte colours are exact in float below 2^24, so up to this many entries per window an
+// integer sum, which any band can start anywhere, gives the very floats of the stated sequence.
+constexpr std::ptrdiff_t kExactWindow = (std::ptrdiff_t(1) << 24) / 255;
 
 // The one rounding point of the mean: sum times the reciprocal of the count, stored as a float.
 inline float Scaled(float sum, double reciprocal)
@@ -48,112 +32,277 @@ inline float Scaled(float sum, double reciprocal)
     return static_cast<float>(static_cast<double>(sum) * reciprocal);
 }
 
-} // namespace
-
-// Along y for every x, A into B. Each column's running sum is one dependent chain, so four columns
-// advance side by side to keep the adder busy; every column still sees exactly its own sequence.
-void TArithmeticMean::ColumnPass(std::ptrdiff_t radius)
+// Clamped to 0..255 and rounded half to even, as nearbyint does in the default rounding mode.
+inline std::uint8_t ToByte(float value)
 {
-    const std::ptrdiff_t height = m_height;
-    const std::size_t column = static_cast<std::size_t>(height) * 3;
-    const std::ptrdiff_t firstLast = std::min(radius - 1, height - 1);
-    constexpr int kLanes = 4;
-    int x = 0;
-    for (; x < m_width; x += kLanes) {
-        const int lanes = std::min(kLanes, m_width - x);
-        float sum[kLanes][3] = {};
-        const float* a[kLanes];
-        float* b[kLanes];
-        for (int l = 0; l < lanes; ++l) {
-            a[l] = m_a.data() + static_cast<std::size_t>(x + l) * column;
-            b[l] = m_b.data() + static_cast<std::size_t>(x + l) * column;
-        }
-        std::ptrdiff_t count = 0;
-        for (std::ptrdiff_t i = 0; i <= firstLast; ++i) {
-            for (int l = 0; l < lanes; ++l)
-                for (int c = 0; c < 3; ++c)
-                    sum[l][c] += a[l][i * 3 + c];
-            ++count;
-        }
-        for (std::ptrdiff_t d = 0; d < height; ++d) {
-            if (d - radius > 0) {
-                const std::ptrdiff_t out = (d - radius - 1) * 3;
-                for (int l = 0; l < lanes; ++l)
-                    for (int c = 0; c < 3; ++c)
-                        sum[l][c] -= a[l][out + c];
-                --count;
-            }
-            if (d + radius < height) {
-                const std::ptrdiff_t in = (d + radius) * 3;
-                for (int l = 0; l < lanes; ++l)
-                    for (int c = 0; c < 3; ++c)
-                        sum[l][c] += a[l][in + c];
-                ++count;
-            }
-            const double reciprocal = count > 0 ? 1.0 / static_cast<double>(count) : 0.0;
-            for (int l = 0; l < lanes; ++l)
-                for (int c = 0; c < 3; ++c)
-                    b[l][d * 3 + c] = Scaled(sum[l][c], reciprocal);
-        }
-        if (m_meter)
-            for (int l = 0; l < lanes; ++l)
-                m_meter->Step();
+    return static_cast<std::uint8_t>(std::nearbyint(std::clamp(value, 0.0f, 255.0f)));
+}
+
+#if defined(__SSE2__)
+// Four sums times the reciprocal, each through double as Scaled does, then as ToByte does: the
+// conversion rounds half to even in the default rounding mode.
+inline __m128i ScaledBytes4(__m128 sum, __m128d reciprocal)
+{
+    const __m128 low = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(sum), reciprocal));
+    const __m128 high = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(sum, sum)), reciprocal));
+    const __m128 scaled = _mm_movelh_ps(low, high);
+    return _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(scaled, _mm_setzero_ps()), _mm_set1_ps(255.0f)));
+}
+
+// Blue, green, red of one entry as three 32-bit lanes, the fourth zero. Reads a byte past the entry,
+// which the grid's padding provides.
+inline __m128i Entry(const std::uint8_t* entry)
+{
+    std::uint32_t bytes;
+    std::memcpy(&bytes, entry, sizeof bytes);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i wide = _mm_cvtsi32_si128(static_cast<int>(bytes & 0xFFFFFF));
+    return _mm_unpacklo_epi16(_mm_unpacklo_epi8(wide, zero), zero);
+}
+#endif
+
+void Reciprocals(std::vector<double>& reciprocal, std::ptrdiff_t length, std::ptrdiff_t radius)
+{
+    reciprocal.resize(static_cast<std::size_t>(length));
+    for (std::ptrdiff_t d = 0; d < length; ++d) {
+        const std::ptrdiff_t count =
+            std::min(length - 1, d + radius) - std::max<std::ptrdiff_t>(0, d - radius) + 1;
+        reciprocal[static_cast<std::size_t>(d)] = 1.0 / static_cast<double>(count);
     }
 }
 
-// Along x for every y, B back into A. All rows advance together one column at a time, so the work
-// runs over contiguous memory; each row still sees exactly its own sequence of additions.
-void TArithmeticMean::RowPass(std::ptrdiff_t radius)
+// The first pass of one column over rows [top, bottom): `sum` holds the window before `top` and is
+// advanced, the scaled sums go to `tile`, three per row.
+template <class TSum>
+void ColumnRun(const std::uint8_t* column, std::ptrdiff_t height, std::ptrdiff_t radius, std::ptrdiff_t top,
+               std::ptrdiff_t bottom, const double* reciprocal, TSum* sum, float* tile)
 {
-    const std::ptrdiff_t width = m_width;
-    const std::size_t column = static_cast<std::size_t>(m_height) * 3;
-    std::vector<float> sum(column, 0.0f);
-    float* s = sum.data();
-    const float* b = m_b.data();
-    float* a = m_a.data();
-    std::ptrdiff_t count = 0;
+    TSum s0 = sum[0], s1 = sum[1], s2 = sum[2];
+    for (std::ptrdiff_t d = top; d < bottom; ++d) {
+        if (d - radius > 0) {
+            const std::uint8_t* out = column + (d - radius - 1) * 3;
+            s0 -= static_cast<TSum>(out[0]);
+            s1 -= static_cast<TSum>(out[1]);
+            s2 -= static_cast<TSum>(out[2]);
+        }
+        if (d + radius < height) {
+            const std::uint8_t* in = column + (d + radius) * 3;
+            s0 += static_cast<TSum>(in[0]);
+            s1 += static_cast<TSum>(in[1]);
+            s2 += static_cast<TSum>(in[2]);
+        }
+        const double r = reciprocal[d];
+        float* b = tile + (d - top) * 3;
+        b[0] = Scaled(static_cast<float>(s0), r);
+        b[1] = Scaled(static_cast<float>(s1), r);
+        b[2] = Scaled(static_cast<float>(s2), r);
+    }
+    sum[0] = s0;
+    sum[1] = s1;
+    sum[2] = s2;
+}
+
+#if defined(__SSE2__)
+// Asks for the cache lines of [from, to).
+inline void Prefetch(const std::uint8_t* from, const std::uint8_t* to)
+{
+    const auto line = ~static_cast<std::uintptr_t>(63);
+    for (auto at = reinterpret_cast<std::uintptr_t>(from) & line; at < reinterpret_cast<std::uintptr_t>(to);
+         at += 64)
+        _mm_prefetch(reinterpret_cast<const char*>(at), _MM_HINT_T0);
+}
+
+// The same for integer sums, the three colours side by side: four lanes, the fourth idle.
+void ColumnRun(const std::uint8_t* column, std::ptrdiff_t height, std::ptrdiff_t radius, std::ptrdiff_t top,
+               std::ptrdiff_t bottom, const double* reciprocal, std::int32_t* sum, float* tile)
+{
+    __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sum));
+    for (std::ptrdiff_t d = top; d < bottom; ++d) {
+        if (d - radius > 0)
+            s = _mm_sub_epi32(s, Entry(column + (d - radius - 1) * 3));
+        if (d + radius < height)
+            s = _mm_add_epi32(s, Entry(column + (d + radius) * 3));
+        const __m128 f = _mm_cvtepi32_ps(s);
+        const __m128d r = _mm_set1_pd(reciprocal[d]);
+        const __m128 low = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(f), r));
+        const __m128 high = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(f, f)), r));
+        // Four floats: the fourth lands where the next row's first goes, or in the tile's padding.
+        _mm_storeu_ps(tile + (d - top) * 3, _mm_movelh_ps(low, high));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(sum), s);
+}
+#endif
+
+// The second pass over the rows of one tile: `lane` floats per column, `stride` apart; the means go to
+// `target`, `columnBytes` apart per column. `sum` holds `lane` floats rounded up to four.
+void RowRun(const float* tile, std::size_t stride, std::size_t lane, std::ptrdiff_t width,
+            std::ptrdiff_t radius, const double* reciprocal, float* sum, std::uint8_t* target,
+            std::size_t columnBytes)
+{
+    std::fill(sum, sum + lane, 0.0f);
     const std::ptrdiff_t firstLast = std::min(radius - 1, width - 1);
     for (std::ptrdiff_t i = 0; i <= firstLast; ++i) {
-        const float* in = b + static_cast<std::size_t>(i) * column;
-        for (std::size_t j = 0; j < column; ++j)
-            s[j] += in[j];
-        ++count;
+        const float* in = tile + static_cast<std::size_t>(i) * stride;
+        for (std::size_t j = 0; j < lane; ++j)
+            sum[j] += in[j];
     }
-    int stepsDone = 0;
     for (std::ptrdiff_t d = 0; d < width; ++d) {
-        if (d - radius > 0) {
-            const float* out = b + static_cast<std::size_t>(d - radius - 1) * column;
-            for (std::size_t j = 0; j < column; ++j)
-                s[j] -= out[j];
-            --count;
+        const float* out =
+            d - radius > 0 ? tile + static_cast<std::size_t>(d - radius - 1) * stride : nullptr;
+        const float* in = d + radius < width ? tile + static_cast<std::size_t>(d + radius) * stride : nullptr;
+        std::uint8_t* means = target + static_cast<std::size_t>(d) * columnBytes;
+        std::size_t j = 0;
+#if defined(__SSE2__)
+        const __m128d r = _mm_set1_pd(reciprocal[d]);
+        for (; j + 16 <= lane; j += 16) {
+            __m128i quad[4];
+            for (int k = 0; k < 4; ++k) {
+                __m128 s = _mm_loadu_ps(sum + j + 4 * k);
+                if (out)
+                    s = _mm_sub_ps(s, _mm_loadu_ps(out + j + 4 * k));
+                if (in)
+                    s = _mm_add_ps(s, _mm_loadu_ps(in + j + 4 * k));
+                _mm_storeu_ps(sum + j + 4 * k, s);
+                quad[k] = ScaledBytes4(s, r);
+            }
+            const __m128i bytes =
+                _mm_packus_epi16(_mm_packs_epi32(quad[0], quad[1]), _mm_packs_epi32(quad[2], quad[3]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(means + j), bytes);
         }
-        if (d + radius < width) {
-            const float* in = b + static_cast<std::size_t>(d + radius) * column;
-            for (std::size_t j = 0; j < column; ++j)
-                s[j] += in[j];
-            ++count;
+#endif
+        for (; j < lane; ++j) {
+            if (out)
+                sum[j] -= out[j];
+            if (in)
+                sum[j] += in[j];
+            means[j] = ToByte(Scaled(sum[j], reciprocal[d]));
         }
-        const double reciprocal = count > 0 ? 1.0 / static_cast<double>(count) : 0.0;
-        float* target = a + static_cast<std::size_t>(d) * column;
-        for (std::size_t j = 0; j < column; ++j)
-            target[j] = Scaled(s[j], reciprocal);
-        if (m_meter) {
-            // One step per row, spread over the columns as the rows advance together.
-            const int due = static_cast<int>((d + 1) * static_cast<std::ptrdiff_t>(m_height) / width);
-            for (; stepsDone < due; ++stepsDone)
-                m_meter->Step();
+    }
+}
+
+} // namespace
+
+bool TArithmeticMean::SetSize(int width, int height)
+{
+    if (width == m_width && height == m_height)
+        return true;
+    m_width = 0;
+    m_height = 0;
+    m_grid.clear();
+    m_result.clear();
+    if (width <= 0 || height <= 0)
+        return width >= 0 && height >= 0;
+    const std::size_t entries = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    if (entries > std::numeric_limits<std::size_t>::max() / 3 - 1)
+        return false;
+    try {
+        // One byte of padding: an entry is read four bytes wide.
+        m_grid.assign(entries * 3 + 1, 0);
+        m_result.assign(entries * 3 + 1, 0);
+    } catch (const std::bad_alloc&) {
+        m_grid = {};
+        m_result = {};
+        return false;
+    }
+    m_width = width;
+    m_height = height;
+    return true;
+}
+
+// Rows [top, bottom), a tile of rows at a time: the first pass of every column into the tile, then the
+// second pass along every row of the tile. Each row sees exactly its own sequence of float additions;
+// the column sums, exact integers, are carried from tile to tile.
+void TArithmeticMean::ComputeBand(std::ptrdiff_t radius, int top, int bottom, int tileRows)
+{
+    const std::ptrdiff_t width = m_width;
+    const std::ptrdiff_t height = m_height;
+    const std::size_t columnBytes = static_cast<std::size_t>(height) * 3;
+    const std::size_t tileStride = static_cast<std::size_t>(tileRows) * 3;
+    const bool exact = std::min(height, 2 * radius + 1) <= kExactWindow;
+    // One float of padding: a column's last row may be written four floats wide.
+    std::vector<float> tile(static_cast<std::size_t>(width) * tileStride + 1);
+    // Four sums per column, the fourth idle, so that the three colours can move together.
+    std::vector<std::int32_t> intSums(exact ? static_cast<std::size_t>(width) * 4 : 0, 0);
+    std::vector<float> floatSums(exact ? 0 : static_cast<std::size_t>(width) * 4, 0.0f);
+    std::vector<float> rowSums(tileStride + 3);
+
+    // The window before `top`: rows max(0, top - 1 - r) .. min(height - 1, top - 1 + r). A band that
+    // needs float sums starts at the top, where that is the stated first window.
+    const std::ptrdiff_t first = std::max<std::ptrdiff_t>(0, top - 1 - radius);
+    const std::ptrdiff_t last = std::min(height - 1, top - 1 + radius);
+    for (std::ptrdiff_t x = 0; x < width; ++x) {
+        const std::uint8_t* column = m_grid.data() + static_cast<std::size_t>(x) * columnBytes;
+        for (std::ptrdiff_t i = first; i <= last; ++i)
+            for (int c = 0; c < 3; ++c) {
+                if (exact)
+                    intSums[static_cast<std::size_t>(x) * 4 + c] += column[i * 3 + c];
+                else
+                    floatSums[static_cast<std::size_t>(x) * 4 + c] += static_cast<float>(column[i * 3 + c]);
+            }
+    }
+
+    for (std::ptrdiff_t tileTop = top; tileTop < bottom; tileTop += tileRows) {
+        const std::ptrdiff_t tileBottom = std::min<std::ptrdiff_t>(tileTop + tileRows, bottom);
+        // The entries a tile adds and removes: a few dozen bytes per column, a column's length apart,
+        // too many streams for the hardware to foresee, so they are fetched a few columns ahead.
+        const std::ptrdiff_t addFrom = std::min(tileTop + radius, height) * 3;
+        const std::ptrdiff_t addTo = std::min(tileBottom + radius, height) * 3;
+        const std::ptrdiff_t removeFrom = std::max<std::ptrdiff_t>(tileTop - radius - 1, 0) * 3;
+        const std::ptrdiff_t removeTo = std::max<std::ptrdiff_t>(tileBottom - radius - 1, 0) * 3;
+        for (std::ptrdiff_t x = 0; x < width; ++x) {
+            const std::uint8_t* column = m_grid.data() + static_cast<std::size_t>(x) * columnBytes;
+#if defined(__SSE2__)
+            if (x + kPrefetchColumns < width) {
+                const std::uint8_t* ahead = column + kPrefetchColumns * columnBytes;
+                Prefetch(ahead + addFrom, ahead + addTo);
+                Prefetch(ahead + removeFrom, ahead + removeTo);
+            }
+#endif
+            float* target = tile.data() + static_cast<std::size_t>(x) * tileStride;
+            if (exact)
+                ColumnRun(column, height, radius, tileTop, tileBottom, m_reciprocalY.data(),
+                          intSums.data() + x * 4, target);
+            else
+                ColumnRun(column, height, radius, tileTop, tileBottom, m_reciprocalY.data(),
+                          floatSums.data() + x * 4, target);
         }
+        RowRun(tile.data(), tileStride, static_cast<std::size_t>(tileBottom - tileTop) * 3, width, radius,
+               m_reciprocalX.data(), rowSums.data(), m_result.data() + static_cast<std::size_t>(tileTop) * 3,
+               columnBytes);
     }
 }
 
 void TArithmeticMean::Compute(int radius)
 {
     const std::ptrdiff_t r = std::max(radius, 0);
+    const int steps = m_width + m_height;
     if (m_meter)
-        m_meter->Start(m_width + m_height);
+        m_meter->Start(steps);
     if (m_width > 0 && m_height > 0) {
-        ColumnPass(r);
-        RowPass(r);
+        Reciprocals(m_reciprocalY, m_height, r);
+        Reciprocals(m_reciprocalX, m_width, r);
+        const int tileRows = static_cast<int>(std::clamp<std::size_t>(
+            kTileBytes / (static_cast<std::size_t>(m_width) * 3 * sizeof(float)), 1, kMostTileRows));
+        // Float column sums follow the stated sequence only from the top, so they take one band.
+        const bool exact = std::min<std::ptrdiff_t>(m_height, 2 * r + 1) <= kExactWindow;
+        const int cores = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
+        const int bands = exact ? std::clamp(m_height / (4 * tileRows), 1, cores) : 1;
+        int stepsDone = 0;
+        ParallelBands(
+            bands,
+            [&](int band) {
+                const int top = static_cast<int>(static_cast<std::int64_t>(m_height) * band / bands);
+                const int bottom = static_cast<int>(static_cast<std::int64_t>(m_height) * (band + 1) / bands);
+                ComputeBand(r, top, bottom, tileRows);
+            },
+            [&](int done) {
+                if (!m_meter)
+                    return;
+                const int due = static_cast<int>(static_cast<std::int64_t>(steps) * done / bands);
+                for (; stepsDone < due; ++stepsDone)
+                    m_meter->Step();
+            });
+        m_grid.swap(m_result);
     }
     if (m_meter)
         m_meter->Start(0);

@@ -1,7 +1,8 @@
 #pragma once
-// The separable box mean behind the blur effect: grid A holds the colours to average and, after Compute,
-// their means; grid B is the intermediate of the first pass. Both are [x][y] grids of blue, green, red
-// floats. Owned by the marked region.
+// The separable box mean behind the blur effect. The grid holds the colours to average and, after
+// Compute, their means; both are [x][y] grids of blue, green, red bytes, because the colours set are
+// bytes and Get gives the mean only as bytes. The first pass's float intermediate lives in small tiles
+// per band of rows and never as a whole grid. Owned by the marked region.
 
 #include "imaging/HugePageAllocator.h"
 
@@ -22,16 +23,23 @@ public:
     // Packed colour: red * 65536 + green * 256 + blue.
     void Set(int x, int y, std::uint32_t packedColor)
     {
-        float* entry = &m_a[Index(x, y)];
-        entry[0] = static_cast<float>(packedColor & 0xFF);
-        entry[1] = static_cast<float>((packedColor >> 8) & 0xFF);
-        entry[2] = static_cast<float>((packedColor >> 16) & 0xFF);
+        std::uint8_t* entry = &m_grid[Index(x, y)];
+        entry[0] = static_cast<std::uint8_t>(packedColor & 0xFF);
+        entry[1] = static_cast<std::uint8_t>((packedColor >> 8) & 0xFF);
+        entry[2] = static_cast<std::uint8_t>((packedColor >> 16) & 0xFF);
     }
     // Blue, green, red of the mean at (x, y), each clamped to 0..255 and rounded.
-    void Get(int x, int y, std::uint8_t bgr[3]) const;
+    void Get(int x, int y, std::uint8_t bgr[3]) const
+    {
+        const std::uint8_t* entry = &m_grid[Index(x, y)];
+        bgr[0] = entry[0];
+        bgr[1] = entry[1];
+        bgr[2] = entry[2];
+    }
 
     // Mean over the window of 2 * radius + 1 entries in each direction, clipped at the borders. Reports
-    // width + height steps to the meter when one is set.
+    // width + height steps to the meter when one is set. Bands of rows run on the machine's cores with
+    // the same result as one thread.
     void Compute(int radius);
 
     void SetProgressMeter(IProgressMeter* meter) { m_meter = meter; }
@@ -43,11 +51,14 @@ private:
                 static_cast<std::size_t>(y)) *
                3;
     }
-    void ColumnPass(std::ptrdiff_t radius);
-    void RowPass(std::ptrdiff_t radius);
+    // The means of rows [top, bottom) from m_grid into m_result, `tileRows` rows at a time.
+    void ComputeBand(std::ptrdiff_t radius, int top, int bottom, int tileRows);
 
-    THugeVector<float> m_a;
-    THugeVector<float> m_b;
+    THugeVector<std::uint8_t> m_grid;
+    THugeVector<std::uint8_t> m_result;
+    // 1 / count of the clipped window at each position along y and along x.
+    std::vector<double> m_reciprocalY;
+    std::vector<double> m_reciprocalX;
     int m_width = 0;
     int m_height = 0;
     IProgressMeter* m_meter = nullptr; // not owned

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -103,6 +104,50 @@ TEST(ArithmeticMeanTest, MatchesTheStatedSequenceBitForBit)
                             << w << "x" << h << " r" << radius << " at " << x << "," << y;
                 }
         }
+}
+
+// Fields large enough to be split into bands of rows and tiles, and a column long enough that its sums
+// leave the range where floats count exactly.
+TEST(ArithmeticMeanTest, LargeFieldsMatchTheStatedSequenceBitForBit)
+{
+    std::mt19937 random(977);
+    std::uniform_int_distribution<std::uint32_t> colour(0, 0xFFFFFF);
+    const struct
+    {
+        int W, H, Radius;
+        std::uint32_t Floor; // bright colours make long sums pass 2^24
+    } cases[] = {{301, 517, 3, 0},
+                 {301, 517, 27, 0},
+                 {97, 1031, 243, 0},
+                 {7000, 40, 9, 0},
+                 {1, 70000, 40000, 0xC0C0C0}};
+    for (const auto& c : cases) {
+        TArithmeticMean mean;
+        ASSERT_TRUE(mean.SetSize(c.W, c.H));
+        std::vector<float> a(static_cast<std::size_t>(c.W) * c.H * 3);
+        for (int x = 0; x < c.W; ++x)
+            for (int y = 0; y < c.H; ++y) {
+                const std::uint32_t packed = colour(random) | c.Floor;
+                mean.Set(x, y, packed);
+                const std::size_t i = (static_cast<std::size_t>(x) * c.H + y) * 3;
+                a[i] = static_cast<float>(packed & 0xFF);
+                a[i + 1] = static_cast<float>((packed >> 8) & 0xFF);
+                a[i + 2] = static_cast<float>(packed >> 16);
+            }
+        mean.Compute(c.Radius);
+        const std::vector<float> expected = ReferenceMean(a, c.W, c.H, c.Radius);
+        int mismatches = 0;
+        for (int x = 0; x < c.W; ++x)
+            for (int y = 0; y < c.H; ++y) {
+                std::uint8_t bgr[3];
+                mean.Get(x, y, bgr);
+                const std::size_t i = (static_cast<std::size_t>(x) * c.H + y) * 3;
+                for (int k = 0; k < 3; ++k)
+                    mismatches += bgr[k] != static_cast<std::uint8_t>(
+                                                std::nearbyint(std::clamp(expected[i + k], 0.0f, 255.0f)));
+            }
+        EXPECT_EQ(mismatches, 0) << c.W << "x" << c.H << " r" << c.Radius;
+    }
 }
 
 TEST(ArithmeticMeanTest, WindowClippedAtTheBordersOfATwoDimensionalField)
