@@ -142,6 +142,15 @@ TEST_F(DemoPlayback, TimePausedDoesNotCountAndPausesNest)
     m_player.Resume();
     EXPECT_EQ(m_player.State(), EQpDemoState::Playing);
     EXPECT_EQ(Arrival({300, 0}), 600);
+    // Minimising a window halts the demonstration until it is restored.
+    RunToEnd();
+    Play({"Pause 10"});
+    QWidget window;
+    window.show();
+    window.setWindowState(Qt::WindowMinimized);
+    EXPECT_EQ(m_player.State(), EQpDemoState::Paused);
+    window.setWindowState(Qt::WindowNoState);
+    EXPECT_EQ(m_player.State(), EQpDemoState::Playing);
 }
 
 TEST_F(DemoPlayback, LinesDirectivesAndTheEnd)
