@@ -1,14 +1,16 @@
 #include "cutout/GrowCut.h"
 
+#include "core/ParallelBands.h"
 #include "cutout/MarkedRegion.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <limits>
+#include <new>
+#include <vector>
 
 namespace {
-
-constexpr int kPollColumns = 64;
 
 inline std::uint8_t Similarity(const TBgr& p, const TBgr& q)
 {
@@ -20,11 +22,15 @@ inline std::uint8_t Similarity(const TBgr& p, const TBgr& q)
 
 TGrowCut::~TGrowCut()
 {
-    if (m_region && m_region->Width() == m_width && m_region->Height() == m_height) {
-        for (int x = 0; x < m_width; ++x)
+    if (!m_region || m_region->Width() != m_width || m_region->Height() != m_height)
+        return;
+    // Each band writes the stored labels of its own columns.
+    ParallelBands(Bands(), [this](int band) {
+        const int end = std::min(m_width, (band + 1) * kBandColumns);
+        for (int x = band * kBandColumns; x < end; ++x)
             for (int y = 0; y < m_height; ++y)
                 m_region->SetStoredLabel(x, y, m_cells[Cell(x, y)].Label);
-    }
+    });
 }
 
 void TGrowCut::Release()
@@ -38,8 +44,14 @@ void TGrowCut::Release()
     m_width = 0;
     m_height = 0;
     m_stripe = 0;
+    m_stripeReciprocal = 0;
     m_cellCount = 0;
     m_region = nullptr;
+}
+
+int TGrowCut::Bands() const
+{
+    return (m_width + kBandColumns - 1) / kBandColumns;
 }
 
 bool TGrowCut::Prepare(TMarkedRegion& region, const TQpRect& /*rect*/, const std::function<void()>& poll)
@@ -67,14 +79,49 @@ bool TGrowCut::Prepare(TMarkedRegion& region, const TQpRect& /*rect*/, const std
     m_width = width;
     m_height = height;
     m_stripe = kLanes * static_cast<std::uint32_t>(height);
+    // floor(2^64 / stripe) + 1: the high half of index x reciprocal is the exact quotient for 32-bit
+    // indices and divisors.
+    m_stripeReciprocal = m_stripe > 1 ? std::numeric_limits<std::uint64_t>::max() / m_stripe + 1 : 0;
     m_cellCount = padded;
 
+    // Columns are independent, so bands of them are set up side by side. The seeds each band finds on the
+    // boundary (judged by the region's labels, which the cells copy) are pushed afterwards in band order,
+    // which keeps the x-outer, y-inner order of the stack.
+    const int bands = Bands();
+    std::vector<std::vector<std::uint32_t>> seeds(static_cast<std::size_t>(bands));
+    std::atomic<bool> outOfMemory{false};
+    const auto setUpBand = [&](int band) {
+        try {
+            PrepareColumns(band * kBandColumns, std::min(width, (band + 1) * kBandColumns),
+                           seeds[static_cast<std::size_t>(band)]);
+        } catch (const std::bad_alloc&) {
+            outOfMemory = true;
+        }
+    };
+    ParallelBands(bands, setUpBand, [&poll](int) {
+        if (poll)
+            poll();
+    });
+    if (outOfMemory) {
+        Release();
+        return false;
+    }
+    for (const std::vector<std::uint32_t>& band : seeds)
+        for (const std::uint32_t cell : band)
+            m_active[m_activeCount++] = cell;
+    return true;
+}
+
+void TGrowCut::PrepareColumns(int first, int end, std::vector<std::uint32_t>& seeds)
+{
+    const TMarkedRegion& region = *m_region;
     const TLabelSet& free = region.FreeLabels();
+    const int width = m_width;
+    const int height = m_height;
     std::vector<TBgr> column(static_cast<std::size_t>(height));
     std::vector<TBgr> next(static_cast<std::size_t>(height));
-    if (width > 0)
-        region.UnderlyingColumn(0, column.data());
-    for (int x = 0; x < width; ++x) {
+    region.UnderlyingColumn(first, column.data());
+    for (int x = first; x < end; ++x) {
         const bool hasRight = x < width - 1;
         if (hasRight)
             region.UnderlyingColumn(x + 1, next.data());
@@ -82,33 +129,25 @@ bool TGrowCut::Prepare(TMarkedRegion& region, const TQpRect& /*rect*/, const std
             const std::uint32_t cell = Cell(x, y);
             const std::uint8_t label = region.Label(x, y);
             const TBgr& c = column[static_cast<std::size_t>(y)];
+            const bool seed = !free.test(label);
+            // Seeds surrounded by their own label cannot conquer anything and stay out.
+            const bool boundary = seed && ((x > 0 && region.Label(x - 1, y) != label) ||
+                                           (hasRight && region.Label(x + 1, y) != label) ||
+                                           (y > 0 && region.Label(x, y - 1) != label) ||
+                                           (y < height - 1 && region.Label(x, y + 1) != label));
             // Missing neighbours get similarity 0: an attack with force 0 can never succeed.
-            m_cells[cell] = {free.test(label) ? 0.0f : 1.0f,
+            m_cells[cell] = {seed ? 1.0f : 0.0f,
                              label,
                              label,
                              hasRight ? Similarity(c, next[static_cast<std::size_t>(y)]) : std::uint8_t{0},
                              y < height - 1 ? Similarity(c, column[static_cast<std::size_t>(y) + 1])
                                             : std::uint8_t{0},
-                             0};
+                             boundary ? kActive : std::uint8_t{0}};
+            if (boundary)
+                seeds.push_back(cell);
         }
         column.swap(next);
-        if (poll && x % kPollColumns == kPollColumns - 1)
-            poll();
     }
-
-    // Seeds surrounded by their own label cannot conquer anything and stay out.
-    for (int x = 0; x < width; ++x) {
-        for (int y = 0; y < height; ++y) {
-            const std::uint32_t cell = Cell(x, y);
-            if (free.test(m_cells[cell].Label) || !IsBoundaryCell(cell, x, y))
-                continue;
-            m_active[m_activeCount++] = cell;
-            m_cells[cell].Flags = kActive;
-        }
-        if (poll && x % kPollColumns == kPollColumns - 1)
-            poll();
-    }
-    return true;
 }
 
 bool TGrowCut::IsBoundaryCell(std::uint32_t cell, int x, int y) const

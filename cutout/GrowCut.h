@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class TMarkedRegion;
 
@@ -46,7 +47,8 @@ public:
     TEntry Entry(std::size_t index) const
     {
         const std::uint32_t cell = m_active[index];
-        const std::uint32_t stripe = cell / m_stripe;
+        const auto stripe =
+            static_cast<std::uint32_t>((static_cast<unsigned __int128>(cell) * m_stripeReciprocal) >> 64);
         const std::uint32_t within = cell - stripe * m_stripe;
         return {static_cast<int>(stripe * kLanes + (within & (kLanes - 1))),
                 static_cast<int>(within / kLanes), m_cells[cell].Label};
@@ -77,6 +79,11 @@ private:
         return (ux / kLanes) * m_stripe + static_cast<std::uint32_t>(y) * kLanes + (ux % kLanes);
     }
     bool IsBoundaryCell(std::uint32_t cell, int x, int y) const;
+    // Sets up the cells of columns [first, end) and appends the boundary seeds among them to `seeds`.
+    void PrepareColumns(int first, int end, std::vector<std::uint32_t>& seeds);
+    // Set-up and the final store run on column bands of this width.
+    static constexpr int kBandColumns = 64;
+    int Bands() const;
     bool IsStable(std::uint32_t cell) const { return m_cells[cell].Label == m_cells[cell].Pending; }
     void Release();
 
@@ -103,7 +110,8 @@ private:
     std::size_t m_activeCount = 0;
     int m_width = 0;
     int m_height = 0;
-    std::uint32_t m_stripe = 0;        // cells per stripe
+    std::uint32_t m_stripe = 0; // cells per stripe
+    std::uint64_t m_stripeReciprocal = 0;
     std::size_t m_cellCount = 0;       // padding included
     TMarkedRegion* m_region = nullptr; // not owned
 };
