@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QString>
@@ -16,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <sys/resource.h>
+#include <vector>
 
 namespace {
 
@@ -26,10 +28,18 @@ struct TCase
     int Width = 0, Height = 0;
 };
 
+// Case folders: the shared cutout cases, or those of VELMORA_CUTOUT_CASES (the comparison script puts
+// its own 12-megapixel case there, so that the watershed runs on the very same pixels).
+QString CasesDir()
+{
+    const QString own = qEnvironmentVariable("VELMORA_CUTOUT_CASES");
+    return own.isEmpty() ? QString(VELMORA_TESTDATA_DIR) + "/cutout" : own;
+}
+
 // Loads a case, optionally scaled to about `megapixels` (marks by nearest neighbour).
 std::unique_ptr<TCase> LoadCase(const char* name, double megapixels = 0)
 {
-    const QString dir = QString(VELMORA_TESTDATA_DIR) + "/cutout/" + name + "/";
+    const QString dir = CasesDir() + "/" + name + "/";
     QImage image = QImage(dir + "image.png").convertToFormat(QImage::Format_RGB888);
     QImage marks = QImage(dir + "marks.png").convertToFormat(QImage::Format_Grayscale8);
     if (image.isNull() || marks.isNull())
@@ -196,6 +206,22 @@ void BlurModeAndRefresh(benchmark::State& state)
         benchmark::Counter(c->Width * double(c->Height) / 1e6,
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
+
+// Every case folder of VELMORA_CUTOUT_CASES as GrowCutCase/<folder>.
+const bool g_ownCases = [] {
+    if (qEnvironmentVariable("VELMORA_CUTOUT_CASES").isEmpty())
+        return false;
+    static std::vector<std::string> names;
+    for (const QFileInfo& info :
+         QDir(CasesDir()).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+        names.push_back(info.fileName().toStdString());
+    for (const std::string& name : names)
+        benchmark::RegisterBenchmark(("GrowCutCase/" + name).c_str(), GrowCutOnCase, name.c_str(), 0.0)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1)
+            ->Repetitions(3);
+    return true;
+}();
 
 } // namespace
 
