@@ -2,6 +2,8 @@
 
 #include "imaging/FilterTable.h"
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <immintrin.h>
 
@@ -12,6 +14,8 @@ namespace {
 // Only these functions use AVX2, chosen at run time. No FMA is enabled, so nothing can be contracted
 // and every lane rounds as the scalar code does.
 #define VELMORA_AVX2 __attribute__((target("avx2")))
+
+constexpr int kPrefetchRows = 4;
 
 // The Hermite weight of four squared distances as filterweight::Hermite computes it, (2x - 3) * x * x + 1
 // below 1 and 0 from 1 on, then narrowed to single precision.
@@ -98,32 +102,57 @@ VELMORA_AVX2 inline __m256i Finish(__m256 sum, __m256 weights)
     return _mm256_cvttps_epi32(v);
 }
 
-VELMORA_AVX2 inline __m256i Gather(const std::uint8_t* at, __m256i offsets)
+// The four taps of one pixel from two 8-byte loads, one per row (B G R of fx, B G R of fx + 1, two bytes
+// more), regrouped as one byte per tap in the scalar order (i outer, j inner): B taps, G taps, R taps.
+VELMORA_AVX2 inline __m128i LoadTaps(const std::uint8_t* at, std::ptrdiff_t stride)
 {
-    return _mm256_i32gather_epi32(reinterpret_cast<const int*>(at), offsets, 1);
+    const __m128i order = _mm_setr_epi8(0, 8, 3, 11, 1, 9, 4, 12, 2, 10, 5, 13, -1, -1, -1, -1);
+    const __m128i row0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));
+    const __m128i row1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at + stride));
+    return _mm_shuffle_epi8(_mm_unpacklo_epi64(row0, row1), order);
+}
+
+VELMORA_AVX2 inline __m256i JoinInt(__m128i low, __m128i high)
+{
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
 }
 
 // Eight filtered pixels whose taps all lie inside the picture, written as 24 bytes of BGR.
-VELMORA_AVX2 void FilterEight(const TRotationJob& job, TQuad& low, TQuad& high, std::uint8_t* out)
+VELMORA_AVX2 void FilterEight(const TRotationJob& job, TQuad& low, TQuad& high, std::ptrdiff_t ahead,
+                              std::uint8_t* out)
 {
     Weights(low);
     Weights(high);
     // Byte offsets of each tap (fx, fy) from the first lane's, exact in double whatever the picture's
     // size; neighbouring destination pixels read neighbouring source pixels, so the differences are small.
-    const int stride = job.Source.Stride;
+    const std::ptrdiff_t stride = job.Source.Stride;
     const __m256d strideD = _mm256_set1_pd(job.Source.Stride), three = _mm256_set1_pd(3.0);
     const __m256d offLow = _mm256_add_pd(_mm256_mul_pd(low.Fy, strideD), _mm256_mul_pd(low.Fx, three));
     const __m256d offHigh = _mm256_add_pd(_mm256_mul_pd(high.Fy, strideD), _mm256_mul_pd(high.Fx, three));
     const double first = _mm256_cvtsd_f64(offLow);
     const __m256d firstD = _mm256_set1_pd(first);
-    const __m256i offsets =
-        _mm256_insertf128_si256(_mm256_castsi128_si256(_mm256_cvtpd_epi32(_mm256_sub_pd(offLow, firstD))),
-                                _mm256_cvtpd_epi32(_mm256_sub_pd(offHigh, firstD)), 1);
+    alignas(32) int offsets[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(offsets), _mm256_cvtpd_epi32(_mm256_sub_pd(offLow, firstD)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(offsets + 4),
+                    _mm256_cvtpd_epi32(_mm256_sub_pd(offHigh, firstD)));
     const std::uint8_t* base = job.Source.PixelPtr(0, 0) + static_cast<std::ptrdiff_t>(first);
-    // Four bytes from each tap pair's start (B G R of fx, B of fx + 1) and four ending at its end
-    // (R of fx, B G R of fx + 1): never a byte outside the two pixels.
-    const __m256i row0Start = Gather(base, offsets), row0End = Gather(base + 2, offsets);
-    const __m256i row1Start = Gather(base + stride, offsets), row1End = Gather(base + stride + 2, offsets);
+    // The source rows are far apart in memory and each is read only for a short stretch, which no hardware
+    // prefetcher follows: ask for the ends of this group's taps some rows further down.
+    const auto prefetch = [](const std::uint8_t* at, std::ptrdiff_t by) {
+        __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(at) + by));
+    };
+    prefetch(base + offsets[0], ahead + stride);
+    prefetch(base + offsets[7], ahead + stride);
+    // Pixel k in lane k: a 4 x 4 transpose in each half turns (B, G, R, 0) per pixel into one vector per
+    // channel whose lanes hold a pixel's four taps.
+    const __m256i p04 = JoinInt(LoadTaps(base + offsets[0], stride), LoadTaps(base + offsets[4], stride));
+    const __m256i p15 = JoinInt(LoadTaps(base + offsets[1], stride), LoadTaps(base + offsets[5], stride));
+    const __m256i p26 = JoinInt(LoadTaps(base + offsets[2], stride), LoadTaps(base + offsets[6], stride));
+    const __m256i p37 = JoinInt(LoadTaps(base + offsets[3], stride), LoadTaps(base + offsets[7], stride));
+    const __m256i bg01 = _mm256_unpacklo_epi32(p04, p15), bg23 = _mm256_unpacklo_epi32(p26, p37);
+    const __m256i r01 = _mm256_unpackhi_epi32(p04, p15), r23 = _mm256_unpackhi_epi32(p26, p37);
+    const __m256i channels[3] = {_mm256_unpacklo_epi64(bg01, bg23), _mm256_unpackhi_epi64(bg01, bg23),
+                                 _mm256_unpacklo_epi64(r01, r23)};
 
     const __m256 w00 = Join(low.W00, high.W00), w01 = Join(low.W01, high.W01);
     const __m256 w10 = Join(low.W10, high.W10), w11 = Join(low.W11, high.W11);
@@ -131,10 +160,10 @@ VELMORA_AVX2 void FilterEight(const TRotationJob& job, TQuad& low, TQuad& high, 
     __m256i packed = _mm256_setzero_si256();
     const __m256 total = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(w00, w01), w10), w11);
     for (int k = 0; k < 3; ++k) {
-        __m256 sum = _mm256_mul_ps(w00, Channel(row0Start, 8 * k));
-        sum = _mm256_add_ps(sum, _mm256_mul_ps(w01, Channel(row1Start, 8 * k)));
-        sum = _mm256_add_ps(sum, _mm256_mul_ps(w10, Channel(row0End, 8 * k + 8)));
-        sum = _mm256_add_ps(sum, _mm256_mul_ps(w11, Channel(row1End, 8 * k + 8)));
+        __m256 sum = _mm256_mul_ps(w00, Channel(channels[k], 0));
+        sum = _mm256_add_ps(sum, _mm256_mul_ps(w01, Channel(channels[k], 8)));
+        sum = _mm256_add_ps(sum, _mm256_mul_ps(w10, Channel(channels[k], 16)));
+        sum = _mm256_add_ps(sum, _mm256_mul_ps(w11, Channel(channels[k], 24)));
         packed = _mm256_or_si256(packed, _mm256_slli_epi32(Finish(sum, total), 8 * k));
     }
     // Each half holds four pixels as B G R 0; drop the fourth bytes and write exactly 24 bytes.
@@ -151,6 +180,11 @@ VELMORA_AVX2 void FilterEight(const TRotationJob& job, TQuad& low, TQuad& high, 
 VELMORA_AVX2 void RenderBandAvx2(const TRotationJob& job, int firstColumn, int endColumn)
 {
     const __m256d lastX = _mm256_set1_pd(job.Width - 1), lastY = _mm256_set1_pd(job.Height - 1);
+    // Where the taps are kPrefetchRows destination rows later, in bytes: every column moves alike.
+    const std::ptrdiff_t ahead =
+        static_cast<std::ptrdiff_t>(std::lround(kPrefetchRows * job.Paths.StepY[firstColumn])) *
+            job.Source.Stride +
+        3 * static_cast<std::ptrdiff_t>(std::lround(kPrefetchRows * job.Paths.StepX[firstColumn]));
     for (int y = 0; y < job.DestHeight; ++y) {
         std::uint8_t* out = job.Dest.PixelPtr(firstColumn, y);
         std::uint8_t* mask = job.Uncovered + static_cast<std::size_t>(y) * job.DestWidth;
@@ -161,7 +195,7 @@ VELMORA_AVX2 void RenderBandAvx2(const TRotationJob& job, int firstColumn, int e
             LoadQuad(job.Paths, x, yd, low);
             LoadQuad(job.Paths, x + 4, yd, high);
             if ((InsideLanes(low, lastX, lastY) & InsideLanes(high, lastX, lastY)) == 0xF) {
-                FilterEight(job, low, high, out);
+                FilterEight(job, low, high, ahead, out);
             } else if ((CoveredLanes(low, lastX, lastY) | CoveredLanes(high, lastX, lastY)) == 0) {
                 std::memset(out, 255, 24);
                 std::memset(mask + x, 1, 8);
