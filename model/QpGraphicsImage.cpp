@@ -426,3 +426,58 @@ bool TQpGraphicsImage::SaveInFileOrientation(const std::string& path, TJpegCodec
                                    static_cast<std::uint32_t>(m_codecOrientation));
     return true;
 }
+
+// The course of LoadImageFile, Turn and SaveImageFile for a codec-held JPEG whose every turn stays on
+// whole blocks, where the saved file is the held bytes and the pixels are never looked at.
+TQpGraphicsImage::TFileTurn TQpGraphicsImage::TurnJpegFile(const std::string& in, const std::string& out,
+                                                           TTurn turn, int& width, int& height,
+                                                           std::string& failure)
+{
+    std::vector<std::uint8_t> bytes;
+    TJpegCodec codec;
+    if (!TImageCodec::ReadFileBytes(in, bytes) || !codec.LoadWithoutPixels(std::move(bytes)))
+        return TFileTurn::NeedsPixels;
+    TQpCustomProperties items;
+    TImageMetadata::ReadFile(in, items);
+    TQpCustomProperties fileItems;
+    fileItems.Assign(items);
+    // The orientation is applied on loading, and only where the codec can follow on whole blocks.
+    std::vector<TTurn> turns = OrientationTurns(TImageMetadata::Orientation(items));
+    const bool reoriented = !turns.empty();
+    turns.push_back(turn);
+    for (TTurn each : turns) {
+        TurnCodec(codec, each);
+        if (!codec.HoldsFileBytes())
+            return TFileTurn::NeedsPixels;
+    }
+    if (reoriented)
+        TImageMetadata::SetShortOrLong(items, platform::kTagOrientation, 1);
+    width = codec.Width();
+    height = codec.Height();
+
+    platform::TAtomicFile file;
+    if (!file.Begin(out)) {
+        failure = file.Failure();
+        return TFileTurn::WriteFailed;
+    }
+    const std::vector<std::uint8_t>& written = codec.FileBytes();
+    if (!platform::WriteWholeFile(file.TempPath(), written.data(), written.size())) {
+        failure = file.WriteFailure("the encoder failed");
+        return TFileTurn::WriteFailed;
+    }
+    if (items.Count() > 0) {
+        if (items.IndexOf(platform::kTagPixelXDimension) >= 0)
+            TImageMetadata::SetShortOrLong(items, platform::kTagPixelXDimension,
+                                           static_cast<std::uint32_t>(width));
+        if (items.IndexOf(platform::kTagPixelYDimension) >= 0)
+            TImageMetadata::SetShortOrLong(items, platform::kTagPixelYDimension,
+                                           static_cast<std::uint32_t>(height));
+        if (!SameItems(items, fileItems))
+            TImageMetadata::WriteFile(file.TempPath(), items);
+    }
+    if (!file.Commit()) {
+        failure = file.Failure();
+        return TFileTurn::WriteFailed;
+    }
+    return TFileTurn::Done;
+}

@@ -99,6 +99,26 @@ public:
     bool RotateRight();
     bool FlipHorizontal();
     bool FlipVertical();
+    enum class TTurn
+    {
+        Left,
+        Right,
+        Mirror,
+        Flip
+    };
+    // Writes to `out` what loading the JPEG file `in`, applying `turn` and saving as JPEG would write,
+    // from the file's coefficients alone: no pixel is decoded. NeedsPixels, with nothing written, where
+    // that file would come from pixels (a turn that cuts through blocks, a damaged or other file); then
+    // the document's own course gives it. On WriteFailed `failure` says why; on Done `width` and
+    // `height` are the written image's.
+    enum class TFileTurn
+    {
+        Done,
+        NeedsPixels,
+        WriteFailed
+    };
+    static TFileTurn TurnJpegFile(const std::string& in, const std::string& out, TTurn turn, int& width,
+                                  int& height, std::string& failure);
     void Crop(const TQpRect& rect);
     // Both refuse, before allocating anything, a size beyond the reader's limits or the free memory;
     // SizeRefusal then says why.
@@ -130,13 +150,6 @@ protected:
     virtual void CurrentPixelsReplaced() {}
 
 private:
-    enum class TTurn
-    {
-        Left,
-        Right,
-        Mirror,
-        Flip
-    };
     bool Turn(TTurn turn, bool notify);
     bool LoadBlock(const std::string& path);
     bool LoadThroughCodec(const std::string& path);

@@ -95,6 +95,21 @@ bool TJpegCodec::LoadMemory(std::vector<std::uint8_t> bytes, const TPixelAllocat
     return true;
 }
 
+bool TJpegCodec::LoadWithoutPixels(std::vector<std::uint8_t> bytes)
+{
+    Release();
+    m_bytes = std::move(bytes);
+    if (TImageCodec::DetectFormat(m_bytes.data(), m_bytes.size()) != TRawFormat::Jpeg ||
+        !ReadCoefficients(true)) {
+        Release();
+        return false;
+    }
+    m_holds = true;
+    m_inStep = true;
+    m_pristine = true;
+    return true;
+}
+
 bool TJpegCodec::ReadCoefficients(bool headerOnly)
 {
     TJpegReader reader;

@@ -60,6 +60,10 @@ public:
     // The same, decoding into storage the caller provides; after a failure it may hold part of an image.
     bool Load(const std::string& path, const TPixelAllocator& allocate);
     bool LoadMemory(std::vector<std::uint8_t> bytes, const TPixelAllocator& allocate);
+    // Holds the file for lossless turns, flips and crops of its bytes alone, decoding no pixels: for
+    // whoever writes the result without looking at it. False, with the codec empty, for a file whose
+    // header Load would refuse; damage in the coded data shows when a transform fails.
+    bool LoadWithoutPixels(std::vector<std::uint8_t> bytes);
     void Release();
 
     bool HoldsImage() const { return m_holds; }
@@ -101,6 +105,9 @@ public:
     const std::int16_t* Block(int component, int blockX, int blockY) const;
     // Whether the coefficients have been read from the bytes yet.
     bool CoefficientsRead() const { return m_coefficientsRead; }
+    // Whether the held bytes are a file with exactly the coefficients held, to be written as they are.
+    bool HoldsFileBytes() const { return m_holds && m_pristine; }
+    const std::vector<std::uint8_t>& FileBytes() const { return m_bytes; }
     // Whether the last Save wrote the held bytes as they were.
     bool LastSaveCopied() const { return m_lastSaveCopied; }
     const std::uint16_t* QuantTable(int component) const

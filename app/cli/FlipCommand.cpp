@@ -8,13 +8,15 @@ constexpr const char* kUsage = "flip IN OUT [--quality Q]";
 
 int Run(const cli::CommandArgs& args)
 {
-    return cli::RunGeometryCommand(cli::TArguments(args, {"quality"}), kUsage,
-                                   [](TQpGraphicsImage& image, std::string& error) {
-                                       if (image.FlipVertical())
-                                           return true;
-                                       error = "not enough memory to flip the image";
-                                       return false;
-                                   });
+    return cli::RunGeometryCommand(
+        cli::TArguments(args, {"quality"}), kUsage,
+        [](TQpGraphicsImage& image, std::string& error) {
+            if (image.FlipVertical())
+                return true;
+            error = "not enough memory to flip the image";
+            return false;
+        },
+        TQpGraphicsImage::TTurn::Flip);
 }
 
 } // namespace

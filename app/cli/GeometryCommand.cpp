@@ -34,7 +34,8 @@ int FailUsage(const std::string& message, const char* usage)
 }
 
 int RunGeometryCommand(const TArguments& arguments, const char* usage,
-                       const std::function<bool(TQpGraphicsImage&, std::string&)>& operation)
+                       const std::function<bool(TQpGraphicsImage&, std::string&)>& operation,
+                       std::optional<TQpGraphicsImage::TTurn> losslessTurn)
 {
     if (!arguments.Ok())
         return FailUsage(arguments.Error(), usage);
@@ -50,6 +51,18 @@ int RunGeometryCommand(const TArguments& arguments, const char* usage,
     const std::int32_t format = OutputFormat(out);
     if (format < 0)
         return Fail("cannot write \"" + out + "\": use a .png, .bmp, .jpg or .tif file name");
+    if (losslessTurn && format == kJpegFormat) {
+        int width = 0, height = 0;
+        switch (TQpGraphicsImage::TurnJpegFile(in, out, *losslessTurn, width, height, error)) {
+        case TQpGraphicsImage::TFileTurn::Done:
+            std::cout << out << ": " << width << " x " << height << '\n';
+            return 0;
+        case TQpGraphicsImage::TFileTurn::WriteFailed:
+            return Fail("cannot write \"" + out + "\": " + error);
+        case TQpGraphicsImage::TFileTurn::NeedsPixels:
+            break;
+        }
+    }
     TQpGraphicsImage image;
     if (!LoadImageFile(in, image, error))
         return Fail(error);

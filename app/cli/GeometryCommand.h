@@ -7,6 +7,7 @@
 #include "model/QpGraphicsImage.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace cli {
@@ -15,8 +16,11 @@ namespace cli {
 // IN and OUT as its only positional arguments; the operation returns false with `error` set when it
 // cannot be applied. The optional --quality (1..100) sets the JPEG quality of OUT when it has to be
 // encoded anew (not for a JPEG the lossless codec holds).
+// With `losslessTurn`, a JPEG written as JPEG is turned on its coefficients alone wherever the document
+// would keep every block, without decoding its pixels.
 int RunGeometryCommand(const TArguments& arguments, const char* usage,
-                       const std::function<bool(TQpGraphicsImage&, std::string&)>& operation);
+                       const std::function<bool(TQpGraphicsImage&, std::string&)>& operation,
+                       std::optional<TQpGraphicsImage::TTurn> losslessTurn = std::nullopt);
 
 // Fails with the message followed by the usage line.
 int FailUsage(const std::string& message, const char* usage);

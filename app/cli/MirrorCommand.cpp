@@ -8,13 +8,15 @@ constexpr const char* kUsage = "mirror IN OUT [--quality Q]";
 
 int Run(const cli::CommandArgs& args)
 {
-    return cli::RunGeometryCommand(cli::TArguments(args, {"quality"}), kUsage,
-                                   [](TQpGraphicsImage& image, std::string& error) {
-                                       if (image.FlipHorizontal())
-                                           return true;
-                                       error = "not enough memory to mirror the image";
-                                       return false;
-                                   });
+    return cli::RunGeometryCommand(
+        cli::TArguments(args, {"quality"}), kUsage,
+        [](TQpGraphicsImage& image, std::string& error) {
+            if (image.FlipHorizontal())
+                return true;
+            error = "not enough memory to mirror the image";
+            return false;
+        },
+        TQpGraphicsImage::TTurn::Mirror);
 }
 
 } // namespace
