@@ -97,6 +97,8 @@ int main(int argc, char** argv)
     });
     // Test drivers find the buttons through this map; it costs nothing unless asked for.
     const std::unique_ptr<TWidgetMap> widgetMap = TWidgetMap::FromEnvironment();
+    if (!macro.Script.isEmpty() && QpDemonstration)
+        QpDemonstration->StartupWindowAllowed = false;
     if (!macro.Script.isEmpty())
         // After the start-up calls, once the photo is open.
         QTimer::singleShot(0, [&macro] {

@@ -1,8 +1,9 @@
 #pragma once
 // The module that owns the one demonstration player: it answers the player's questions (which module
 // carries out a word, where a named target is), prepares the program before a demonstration, and
-// tells the user how it ended. A demonstration may also run as a macro from the command line, where
-// its end decides the program's exit code.
+// tells the user how it ended. It offers the demonstrations of the demo folder in a window from the
+// Help menu and, unless the user turned it off, at start-up. A demonstration may also run as a macro
+// from the command line, where its end decides the program's exit code.
 
 #include "demo/QpDemoDispatch.h"
 #include "demo/QpDemoPlayback.h"
@@ -29,8 +30,20 @@ public:
     QString RecordMessage = QStringLiteral("Click");
     // Open the demonstration window again when the running demonstration ends.
     bool ReopenList = false;
+    // Open the demonstration window once the program has started; kept in the settings.
+    bool ShowAtStartup = true;
+    // Cleared when the program runs a macro: the window would stand in its way. Not a setting.
+    bool StartupWindowAllowed = true;
+    // The entry the window preselects next time.
+    int SelectedIndex = 0;
+    // The plug-in document a demonstration closed, opened again when the window closes without a start.
+    QString ReopenDocument;
+    QAction* MenuItem = nullptr;
     // Set while the running demonstration was started from the command line.
     bool MacroMode() const { return m_macro; }
+
+    // Shows the demonstration window modally and starts the demonstration the user chose.
+    void ShowDemonstrations();
 
     // Plays demo folder + name + ".dsc" from its first line; nothing when there is no such file.
     void PlayDemo(const QString& name);
@@ -45,8 +58,14 @@ public:
     std::function<void()> OnDemonstrationEnded;
 
     void UpdateControls() override;
+    void Localize() override;
+    void LoadSettings(TQpSDFReader& reader) override;
+    void SaveSettings(TQpSDFWriter& writer) override;
+    void Started() override;
 
 private:
+    void OpenAtStartup();
+    void StartScript(const TQpDemoScript& script);
     void Starting(bool& cancel);
     void QueryStop(bool& stop);
     void Finished();
@@ -57,6 +76,8 @@ private:
     std::unique_ptr<TQpDemoPlayback> m_player;
     TQpDemoDispatch m_dispatch;
     QString m_savedTitle;
+    // The title of the script being started; the player's copy no longer knows its file name.
+    QString m_startTitle;
     bool m_macro = false;
     QString m_macroOutput;
     std::optional<int> m_exitCode;
