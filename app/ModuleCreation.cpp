@@ -1,6 +1,7 @@
 #include "app/ModuleCreation.h"
 
 #include "app/ToolTable.h"
+#include "demo/QpDemoEditorModule.h"
 #include "demo/QpDemonstrationModule.h"
 #include "documents/QpGraphicsEditor.h"
 #include "documents/QpGraphicsTool.h"
@@ -79,6 +80,7 @@ void CreateCoreModules()
     TQpDemonstrationModule* demonstration = nullptr;
     QpApplication->CreateModule(demonstration);
     demonstration->DemoFolder = editor->DemonstrationFolder;
+    QpApplication->CreateModule<TQpDemoEditorModule>();
 }
 
 } // namespace
