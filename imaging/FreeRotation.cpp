@@ -50,25 +50,25 @@ namespace {
 using namespace freerotation;
 
 constexpr int kBandColumns = 64;
+constexpr int kMinHalfRows = 256;
 
 // Rows outer, the band's columns inner: the writes run along the destination's rows. The finishing
 // filter takes the vector path where the processor has one.
-template <double (*Weight)(double)>
-void RenderBand(const TRotationJob& job, int firstColumn, int endColumn, bool nearest)
+template <double (*Weight)(double)> void RenderBand(const TRotationJob& job, const TBand& band, bool nearest)
 {
     if constexpr (Weight == &filterweight::Hermite) {
-        if (RenderHermiteBandVector(job, firstColumn, endColumn))
+        if (RenderHermiteBandVector(job, band))
             return;
     }
-    for (int y = 0; y < job.DestHeight; ++y) {
-        std::uint8_t* out = job.Dest.PixelPtr(firstColumn, y);
+    for (int y = band.FirstRow; y < band.EndRow; ++y) {
+        std::uint8_t* out = job.Dest.PixelPtr(band.FirstColumn, y);
         std::uint8_t* mask = job.Uncovered + static_cast<std::size_t>(y) * job.DestWidth;
-        for (int x = firstColumn; x < endColumn; ++x, out += 3)
+        for (int x = band.FirstColumn; x < band.EndColumn; ++x, out += 3)
             RenderPixel<Weight>(job, x, y, nearest, out, mask + x);
     }
 }
 
-using TBandRenderer = void (*)(const TRotationJob&, int, int, bool);
+using TBandRenderer = void (*)(const TRotationJob&, const TBand&, bool);
 
 TBandRenderer RendererFor(int filter)
 {
@@ -134,18 +134,23 @@ bool RenderRotationInto(const TQpPixels& source, long double theta, int filter, 
     const double support = kResamplingFilters[static_cast<std::size_t>(filter)].Support;
     const TRotationJob job{source, dest, uncovered.data(), {x0, y0, stepX, stepY}, w, h, w2, h2, support};
     const TBandRenderer render = RendererFor(filter);
-    const int bands = (w2 + kBandColumns - 1) / kBandColumns;
+    // Each band of columns is split into an upper and a lower half, taken in turn, so that two threads
+    // start on different pages of a fresh destination and the system fills them in parallel.
+    const int halves = h2 >= 2 * kMinHalfRows ? 2 : 1;
+    const int columnBands = (w2 + kBandColumns - 1) / kBandColumns;
     if (meter)
         meter->Start(w2);
     int reported = 0;
     ParallelBands(
-        bands,
+        columnBands * halves,
         [&](int band) {
-            const int first = band * kBandColumns;
-            render(job, first, std::min(first + kBandColumns, w2), filter == 0);
+            const int first = band / halves * kBandColumns, half = band % halves;
+            render(job,
+                   {first, std::min(first + kBandColumns, w2), h2 * half / halves, h2 * (half + 1) / halves},
+                   filter == 0);
         },
         [&](int done) {
-            for (const int columns = std::min(done * kBandColumns, w2); meter && reported < columns;
+            for (const int columns = std::min(done / halves * kBandColumns, w2); meter && reported < columns;
                  ++reported)
                 meter->Step();
         });

@@ -177,15 +177,16 @@ VELMORA_AVX2 void FilterEight(const TRotationJob& job, TQuad& low, TQuad& high, 
     std::memcpy(out + 20, &tail, 4);
 }
 
-VELMORA_AVX2 void RenderBandAvx2(const TRotationJob& job, int firstColumn, int endColumn)
+VELMORA_AVX2 void RenderBandAvx2(const TRotationJob& job, const TBand& band)
 {
+    const int firstColumn = band.FirstColumn, endColumn = band.EndColumn;
     const __m256d lastX = _mm256_set1_pd(job.Width - 1), lastY = _mm256_set1_pd(job.Height - 1);
     // Where the taps are kPrefetchRows destination rows later, in bytes: every column moves alike.
     const std::ptrdiff_t ahead =
         static_cast<std::ptrdiff_t>(std::lround(kPrefetchRows * job.Paths.StepY[firstColumn])) *
             job.Source.Stride +
         3 * static_cast<std::ptrdiff_t>(std::lround(kPrefetchRows * job.Paths.StepX[firstColumn]));
-    for (int y = 0; y < job.DestHeight; ++y) {
+    for (int y = band.FirstRow; y < band.EndRow; ++y) {
         std::uint8_t* out = job.Dest.PixelPtr(firstColumn, y);
         std::uint8_t* mask = job.Uncovered + static_cast<std::size_t>(y) * job.DestWidth;
         const __m256d yd = _mm256_set1_pd(y);
@@ -211,12 +212,12 @@ VELMORA_AVX2 void RenderBandAvx2(const TRotationJob& job, int firstColumn, int e
 
 } // namespace
 
-bool RenderHermiteBandVector(const TRotationJob& job, int firstColumn, int endColumn)
+bool RenderHermiteBandVector(const TRotationJob& job, const TBand& band)
 {
     static const bool supported = __builtin_cpu_supports("avx2");
     if (!supported)
         return false;
-    RenderBandAvx2(job, firstColumn, endColumn);
+    RenderBandAvx2(job, band);
     return true;
 }
 

@@ -121,9 +121,16 @@ inline void RenderPixel(const TRotationJob& job, int x, int y, bool nearest, std
     }
 }
 
-// Renders the Hermite filter over columns [firstColumn, endColumn) of every row with the processor's
-// vector unit, eight destination pixels at a time, each computed in the same order as FilterPixel so the
-// result is bit-identical. False, with nothing written, when the processor lacks the instructions.
-bool RenderHermiteBandVector(const TRotationJob& job, int firstColumn, int endColumn);
+// A block of the destination one thread renders: columns [FirstColumn, EndColumn) of rows
+// [FirstRow, EndRow).
+struct TBand
+{
+    int FirstColumn, EndColumn, FirstRow, EndRow;
+};
+
+// Renders the Hermite filter over `band` with the processor's vector unit, eight destination pixels at a
+// time, each computed in the same order as FilterPixel so the result is bit-identical. False, with
+// nothing written, when the processor lacks the instructions.
+bool RenderHermiteBandVector(const TRotationJob& job, const TBand& band);
 
 } // namespace freerotation

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <random>
 
 namespace {
 
@@ -132,6 +133,44 @@ TEST(FreeRotation, TheFastRenderEqualsTheSlowOneForEveryFilter)
         for (int y = 0; y < fast.Height; ++y)
             ASSERT_EQ(0, std::memcmp(fast.PixelPtr(0, y), slow.PixelPtr(0, y), std::size_t(fast.Width) * 3))
                 << "filter " << filter << " row " << y;
+    }
+}
+
+// The finishing filter's vector path takes eight pixels at a time and leaves the picture's edges to the
+// plain code: every angle quadrant, widths that are no multiple of eight, pictures of a pixel or two.
+TEST(FreeRotation, TheHermiteRenderEqualsTheSlowOneAtAnyAngleAndSize)
+{
+    std::mt19937 random(7);
+    const struct
+    {
+        int Width, Height;
+        long double Theta;
+    } cases[] = {{203, 71, 0.05L},
+                 {64, 129, -0.7L},
+                 {97, 88, 1.2L},
+                 {131, 67, 1.5807963L},
+                 {75, 140, 3.0L},
+                 {90, 61, -2.2L},
+                 {57, 33, 0.785398163397448309615L},
+                 {1, 1, 0.3L},
+                 {2, 2, 0.9L},
+                 {9, 3, -0.4L},
+                 {40, 30, 0}};
+    for (const auto& c : cases) {
+        TQpPixelBuffer source;
+        ASSERT_TRUE(source.SetFormatAndBounds(pfBGR24, {0, 0, c.Width, c.Height}));
+        for (int y = 0; y < c.Height; ++y)
+            for (int x = 0; x < c.Width * 3; ++x)
+                source.PixelPtr(0, y)[x] = static_cast<std::uint8_t>(random());
+        TQpPixelBuffer fast, slow;
+        std::vector<std::uint8_t> uncovered;
+        ASSERT_TRUE(RenderRotation(source, c.Theta, 2, fast, uncovered));
+        SlowRender(source, c.Theta, 2, slow);
+        ASSERT_EQ(fast.Width, slow.Width);
+        ASSERT_EQ(fast.Height, slow.Height);
+        for (int y = 0; y < fast.Height; ++y)
+            ASSERT_EQ(0, std::memcmp(fast.PixelPtr(0, y), slow.PixelPtr(0, y), std::size_t(fast.Width) * 3))
+                << c.Width << "x" << c.Height << " at " << static_cast<double>(c.Theta) << ", row " << y;
     }
 }
 
