@@ -12,6 +12,8 @@
 
 namespace {
 
+constexpr std::size_t kPrefetchDistance = 6;
+
 inline std::uint8_t Similarity(const TBgr& p, const TBgr& q)
 {
     const int d = std::max({std::abs(p.Blue - q.Blue), std::abs(p.Green - q.Green), std::abs(p.Red - q.Red)});
@@ -172,17 +174,21 @@ std::size_t TGrowCut::Run(int maxSteps)
     const auto stable = [cells](std::uint32_t cell) { return cells[cell].Label == cells[cell].Pending; };
     // Strictly greater: an equal force leaves the defender as it is. Cells beyond the image's edge (the
     // next stripe's first row below the last row, padding to the right) are attacked with similarity 0,
-    // which never succeeds, so only the ends of the storage need a test.
+    // which never succeeds, so only the ends of the storage need a test. About a quarter of the attacks
+    // succeed, at random, so the outcome is selected rather than branched on; the queue slot is written every
+    // time and kept only when the defender was not queued yet.
     const auto attack = [&](std::uint8_t pending, std::uint32_t defender, float force) {
         TCell& v = cells[defender];
-        if (!(force > v.Strength))
-            return;
-        v.Strength = force;
-        v.Pending = pending;
-        if (!(v.Flags & kQueued)) {
-            changed[changedCount++] = defender;
-            v.Flags |= kQueued;
-        }
+        const float strength = v.Strength;
+        const std::uint8_t flags = v.Flags;
+        const std::uint8_t defenderPending = v.Pending;
+        const std::uint32_t wins = force > strength;
+        const auto mask = static_cast<std::uint8_t>(0u - wins);
+        v.Strength = std::max(force, strength);
+        v.Pending = static_cast<std::uint8_t>((pending & mask) | (defenderPending & ~mask));
+        v.Flags = static_cast<std::uint8_t>(flags | (mask & kQueued));
+        changed[changedCount] = defender;
+        changedCount += wins & ~flags & kQueued;
     };
     for (int step = 0; step < maxSteps; ++step) {
         std::size_t k = 0;
@@ -198,8 +204,17 @@ std::size_t TGrowCut::Run(int maxSteps)
             }
             const std::uint32_t cell = active[top];
             activeCount = top;
-            if (top > 0)
-                __builtin_prefetch(&cells[active[top - 1]]);
+            // Pops mostly go down the stack in order: the cells a few pops ahead, with the rows above
+            // and below them, are fetched while this one attacks.
+            if (top >= kPrefetchDistance) {
+                // Addresses as integers: the rows may lie outside the storage, and a prefetch never
+                // faults.
+                const std::uintptr_t ahead =
+                    reinterpret_cast<std::uintptr_t>(cells) + active[top - kPrefetchDistance] * sizeof(TCell);
+                __builtin_prefetch(reinterpret_cast<const void*>(ahead));
+                __builtin_prefetch(reinterpret_cast<const void*>(ahead + kLanes * sizeof(TCell)));
+                __builtin_prefetch(reinterpret_cast<const void*>(ahead - kLanes * sizeof(TCell)));
+            }
             TCell& c = cells[cell];
             c.Flags &= static_cast<std::uint8_t>(~kActive);
             const float s = c.Strength / 255.0f;
