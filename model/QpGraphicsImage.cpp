@@ -170,14 +170,12 @@ bool TQpGraphicsImage::LoadThroughCodec(const std::string& path)
     };
     if (!codec->Load(path, allocate))
         return false;
-    platform::TImageInfo info;
-    TImageCodec::ReadInfo(path, info);
     TQpCustomProperties items;
     TImageMetadata::ReadFile(path, items);
     AdoptLoaded(std::move(image));
     m_codec = std::move(codec);
     m_metadata.Assign(items);
-    double dpiX = info.DpiX, dpiY = info.DpiY;
+    double dpiX = m_codec->DpiX(), dpiY = m_codec->DpiY();
     TImageMetadata::Resolution(items, dpiX, dpiY);
     m_metadata.HorizontalResolution = static_cast<int>(std::nearbyint(dpiX));
     m_metadata.VerticalResolution = static_cast<int>(std::nearbyint(dpiY));

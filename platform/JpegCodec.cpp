@@ -92,6 +92,8 @@ bool TJpegCodec::LoadMemory(std::vector<std::uint8_t> bytes, const TPixelAllocat
     m_holds = true;
     m_inStep = true;
     m_pristine = true;
+    m_dpiX = info.DpiX;
+    m_dpiY = info.DpiY;
     return true;
 }
 
@@ -200,6 +202,7 @@ bool TJpegCodec::TransformBytes(TJpegByteTransform transform, const TQpRect* cro
 void TJpegCodec::Release()
 {
     m_holds = m_inStep = m_pristine = m_coefficientsRead = false;
+    m_dpiX = m_dpiY = kDefaultDpi;
     m_width = m_height = 0;
     m_maxH = m_maxV = 1;
     m_components.clear();

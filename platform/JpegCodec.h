@@ -67,6 +67,9 @@ public:
     void Release();
 
     bool HoldsImage() const { return m_holds; }
+    // The resolution the loaded file declares, 96 dpi when it gives none.
+    double DpiX() const { return m_dpiX; }
+    double DpiY() const { return m_dpiY; }
     int Width() const { return m_width; }
     int Height() const { return m_height; }
     // The grid a lossless crop is aligned to: one minimum coded unit.
@@ -177,6 +180,8 @@ private:
     int m_densityUnit = 0;
     int m_densityX = 1;
     int m_densityY = 1;
+    double m_dpiX = kDefaultDpi;
+    double m_dpiY = kDefaultDpi;
     std::vector<TComponent> m_components;
     std::array<std::array<std::uint16_t, 64>, 4> m_quant{};
     std::vector<TMarker> m_markers;
