@@ -136,10 +136,11 @@ void TQpDemonstrationModule::Started()
 
 void TQpDemonstrationModule::OpenAtStartup()
 {
-    // A host that hands the program one image wants it edited, not a tour; and an empty list offers
-    // nothing to start.
+    // A photo handed over at start, by a plug-in host or from the command line, is there to be edited,
+    // not closed for a tour; and an empty list offers nothing to start.
     if (!StartupWindowAllowed || m_macro || m_player->IsPlaying() || m_player->IsRecording() ||
-        (QpEditor && QpEditor->PlugInMode()) || DemoScriptFiles(DemoFolder).isEmpty())
+        (QpEditor && (QpEditor->PlugInMode() || QpEditor->DocumentCount() > 0)) ||
+        DemoScriptFiles(DemoFolder).isEmpty())
         return;
     ShowDemonstrations();
 }
