@@ -1,4 +1,5 @@
 #include "../support/QtApplication.h"
+#include "StillPointer.h"
 #include "demo/QpDemoEditorForm.h"
 #include "demo/QpDemonstrationModule.h"
 #include "framework/MessageBox.h"
@@ -11,20 +12,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-class TStillPointer : public IQpPointerDriver
-{
-public:
-    void MoveTo(QPoint global) override { m_position = global; }
-    QPoint Position() const override { return m_position; }
-    void Press(EQpPointerButton) override {}
-    void Release(EQpPointerButton) override {}
-    void SetHidden(bool) override {}
-    bool Hidden() const override { return false; }
-
-private:
-    QPoint m_position;
-};
 
 // A module that records what a user did through the player it was given.
 class TRecordingModule : public IQpDemoSupport
