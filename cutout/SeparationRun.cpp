@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -77,6 +80,7 @@ public:
         if (now - m_last >= kMessageInterval)
             Processed(now);
     }
+    bool Due(std::chrono::steady_clock::time_point now) const { return now - m_last >= kMessageInterval; }
     void Processed(std::chrono::steady_clock::time_point now)
     {
         m_host.ProcessMessages();
@@ -86,6 +90,101 @@ public:
 private:
     ISeparationHost& m_host;
     std::chrono::steady_clock::time_point m_last = std::chrono::steady_clock::now();
+};
+
+// Shows GrowCut's commits (SetLabel and the changed tiles) on a helper thread while the automaton runs its
+// next slice; the automaton never reads the region while it runs. Batches are applied whole and in the
+// order they were handed over, so labels, counts and pixels end as if applied in place. Finish before the
+// host or anyone else looks at the region.
+class TCommitPainter
+{
+public:
+    struct TPoint
+    {
+        int X;
+        int Y;
+        std::uint8_t Label;
+    };
+
+    TCommitPainter(TMarkedRegion& region, TChangedTiles& shown) : m_region(region), m_shown(shown)
+    {
+        if (std::thread::hardware_concurrency() > 1)
+            m_thread = std::thread([this] { Work(); });
+    }
+    ~TCommitPainter()
+    {
+        if (!m_thread.joinable())
+            return;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    TCommitPainter(const TCommitPainter&) = delete;
+    TCommitPainter& operator=(const TCommitPainter&) = delete;
+
+    // The batch being filled for the next Hand.
+    std::vector<TPoint>& Batch() { return m_filling; }
+    // Starts on the filled batch once the previous one is applied.
+    void Hand()
+    {
+        if (!m_thread.joinable()) {
+            Apply(m_filling);
+            m_filling.clear();
+            return;
+        }
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_done.wait(lock, [this] { return !m_busy; });
+        m_working.swap(m_filling);
+        m_filling.clear();
+        m_busy = true;
+        lock.unlock();
+        m_wake.notify_one();
+    }
+    // Waits until every batch handed over is applied.
+    void Finish()
+    {
+        if (!m_thread.joinable())
+            return;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_done.wait(lock, [this] { return !m_busy; });
+    }
+
+private:
+    void Apply(const std::vector<TPoint>& batch)
+    {
+        for (const TPoint& point : batch) {
+            m_region.SetLabel(point.X, point.Y, point.Label);
+            m_shown.Mark(point.X, point.Y);
+        }
+    }
+    void Work()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_busy || m_stop; });
+            if (m_stop)
+                return;
+            lock.unlock();
+            Apply(m_working);
+            lock.lock();
+            m_busy = false;
+            m_done.notify_all();
+        }
+    }
+
+    TMarkedRegion& m_region;
+    TChangedTiles& m_shown;
+    std::vector<TPoint> m_filling;
+    std::vector<TPoint> m_working;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_done;
+    bool m_busy = false;
+    bool m_stop = false;
+    std::thread m_thread;
 };
 
 void RelabelMarksToUnknown(TMarkedRegion& region, ISeparationHost& host)
@@ -164,31 +263,36 @@ TSeparationResult RunSeparation(TMarkedRegion& region, TSeparationRegime regime,
             }
             // Only the points changed since the last repaint are handed over, never the whole image.
             TChangedTiles shown(region.Width(), region.Height());
+            TCommitPainter painter(region, shown);
             auto timerStart = std::chrono::steady_clock::now();
             int slicesSinceRepaint = 0;
             std::size_t active = 0;
             do {
                 active = growCut->Run(kStepsPerSlice);
+                std::vector<TCommitPainter::TPoint>& batch = painter.Batch();
                 for (std::size_t i = 0; i < active; ++i) {
                     if (!growCut->Commit(i))
                         continue;
                     const TGrowCut::TEntry entry = growCut->Entry(i);
-                    region.SetLabel(entry.X, entry.Y, static_cast<std::uint8_t>(entry.Label + 6));
-                    shown.Mark(entry.X, entry.Y);
+                    batch.push_back({entry.X, entry.Y, static_cast<std::uint8_t>(entry.Label + 6)});
                 }
+                painter.Hand();
                 ++result.Slices;
                 ++slicesSinceRepaint;
                 const auto now = std::chrono::steady_clock::now();
                 if (now - timerStart >= kRepaintInterval || slicesSinceRepaint >= kSlicesPerRepaint) {
+                    painter.Finish();
                     shown.Flush(host);
                     pacer.Processed(now);
                     timerStart = std::chrono::steady_clock::now();
                     slicesSinceRepaint = 0;
-                } else {
-                    pacer.Poll();
+                } else if (pacer.Due(now)) {
+                    painter.Finish();
+                    pacer.Processed(now);
                 }
                 aborted = host.AbortRequested();
             } while (active != 0 && !aborted);
+            painter.Finish();
             shown.Flush(host);
 
             if (!aborted) {

@@ -55,6 +55,8 @@ public:
     // The points inside `rect` changed and should be shown; `rect` may be empty.
     virtual void Repaint(const TQpRect& rect) = 0;
     virtual void ProcessMessages() = 0;
+    // May be asked while the last conquests are still being drawn on another thread: it must not touch
+    // the region or its pixels.
     virtual bool AbortRequested() = 0;
     // GrowCut is about to run: from here until RunSeparation returns, an abort is what the run reacts to.
     virtual void SegmentationStarting() {}
