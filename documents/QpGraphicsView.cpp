@@ -41,6 +41,9 @@ bool HotSpot(const QString& name, int& x, int& y)
     return false;
 }
 
+// Tiles of 64 x 64 image pixels hold whole cells of every reduction factor.
+constexpr int kPendingTileShift = 6;
+
 // The reduction of the image at a zoom: the largest power of two not above
 // source / target, at most 16; below a factor of 2 the image itself paints fast
 // enough.
@@ -117,7 +120,8 @@ void TQpGraphicDocumentView::GeometryChanged()
     SetBounds({0, 0, m_document.Width(), m_document.Height()});
     m_reduced = QImage();
     m_factor = 0;
-    m_pending = TQpRect();
+    m_pendingTiles.clear();
+    m_anyPending = false;
 }
 
 bool TQpGraphicDocumentView::EnsureReduced(int factor)
@@ -125,13 +129,12 @@ bool TQpGraphicDocumentView::EnsureReduced(int factor)
     const int width = m_document.Width();
     const int height = m_document.Height();
     if (m_factor == factor && m_reducedWidth == width && m_reducedHeight == height && !m_reduced.isNull()) {
-        if (!m_pending.IsEmpty())
-            Reduce(m_pending);
-        m_pending = TQpRect();
+        ReducePending();
         return true;
     }
     m_factor = 0;
-    m_pending = TQpRect();
+    m_pendingTiles.clear();
+    m_anyPending = false;
     const int reducedWidth = (width + factor - 1) / factor;
     const int reducedHeight = (height + factor - 1) / factor;
     m_reduced = QImage(reducedWidth, reducedHeight, QImage::Format_BGR888);
@@ -140,8 +143,28 @@ bool TQpGraphicDocumentView::EnsureReduced(int factor)
     m_factor = factor;
     m_reducedWidth = width;
     m_reducedHeight = height;
+    m_tileColumns = ((width - 1) >> kPendingTileShift) + 1;
+    m_pendingTiles.assign(static_cast<std::size_t>(m_tileColumns) *
+                              static_cast<std::size_t>(((height - 1) >> kPendingTileShift) + 1),
+                          TPendingTile());
     Reduce({0, 0, width, height});
     return true;
+}
+
+void TQpGraphicDocumentView::ReducePending()
+{
+    if (!m_anyPending || m_tileColumns < 1)
+        return;
+    m_anyPending = false;
+    for (std::size_t i = 0; i < m_pendingTiles.size(); ++i) {
+        TPendingTile& tile = m_pendingTiles[i];
+        if (tile.Left == TPendingTile::kEmpty)
+            continue;
+        const int left = static_cast<int>(i % static_cast<std::size_t>(m_tileColumns)) << kPendingTileShift;
+        const int top = static_cast<int>(i / static_cast<std::size_t>(m_tileColumns)) << kPendingTileShift;
+        Reduce({left + tile.Left, top + tile.Top, left + tile.Right, top + tile.Bottom});
+        tile = TPendingTile();
+    }
 }
 
 void TQpGraphicDocumentView::Reduce(const TQpRect& rect)
@@ -198,9 +221,36 @@ void TQpGraphicDocumentView::ImageChanged(const TQpRect& rect)
 {
     // Long operations report many small changes between two paints; the copy catches up once, when
     // it is drawn.
-    if (m_factor > 0 && m_reducedWidth == m_document.Width() && m_reducedHeight == m_document.Height() &&
-        !rect.IsEmpty())
-        m_pending = UnionRect(m_pending, rect);
+    if (m_factor < 1 || m_reducedWidth != m_document.Width() || m_reducedHeight != m_document.Height() ||
+        m_tileColumns < 1)
+        return;
+    const TQpRect area = IntersectRect(rect, {0, 0, m_reducedWidth, m_reducedHeight});
+    if (area.IsEmpty())
+        return;
+    constexpr int kTile = 1 << kPendingTileShift;
+    for (int row = area.Top >> kPendingTileShift; row <= (area.Bottom - 1) >> kPendingTileShift; ++row) {
+        const int top = row << kPendingTileShift;
+        const auto tileTop = static_cast<std::uint8_t>(std::max(area.Top - top, 0));
+        const auto tileBottom = static_cast<std::uint8_t>(std::min(area.Bottom - top, kTile));
+        for (int column = area.Left >> kPendingTileShift; column <= (area.Right - 1) >> kPendingTileShift;
+             ++column) {
+            const int left = column << kPendingTileShift;
+            TPendingTile& tile =
+                m_pendingTiles[static_cast<std::size_t>(row) * static_cast<std::size_t>(m_tileColumns) +
+                               static_cast<std::size_t>(column)];
+            const auto tileLeft = static_cast<std::uint8_t>(std::max(area.Left - left, 0));
+            const auto tileRight = static_cast<std::uint8_t>(std::min(area.Right - left, kTile));
+            if (tile.Left == TPendingTile::kEmpty) {
+                tile = {tileLeft, tileTop, tileRight, tileBottom};
+                continue;
+            }
+            tile.Left = std::min(tile.Left, tileLeft);
+            tile.Top = std::min(tile.Top, tileTop);
+            tile.Right = std::max(tile.Right, tileRight);
+            tile.Bottom = std::max(tile.Bottom, tileBottom);
+        }
+    }
+    m_anyPending = true;
 }
 
 void TQpGraphicDocumentView::PaintContent(TQpViewCanvas& canvas)

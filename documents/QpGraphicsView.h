@@ -11,6 +11,7 @@
 #include <QCursor>
 #include <QImage>
 #include <cstdint>
+#include <vector>
 
 class TQpGraphicsDocument;
 class TQpGraphicsToolControl;
@@ -39,13 +40,24 @@ public:
 private:
     bool EnsureReduced(int factor);
     void Reduce(const TQpRect& rect);
+    void ReducePending();
 
     TQpGraphicsDocument& m_document;
     QImage m_reduced; // BGR888, the image shrunk by m_factor with a box filter
     int m_factor = 0;
     int m_reducedWidth = 0;
     int m_reducedHeight = 0;
-    TQpRect m_pending; // changed since the copy was last brought up to date
+    // The part of each image tile changed since the copy was last brought up to date, relative to the
+    // tile: a growing front is a thin ring and a column walk a thin line, whose bounding boxes would have
+    // far more reduced again at every paint.
+    struct TPendingTile
+    {
+        std::uint8_t Left = kEmpty, Top = kEmpty, Right = 0, Bottom = 0;
+        static constexpr std::uint8_t kEmpty = 255;
+    };
+    std::vector<TPendingTile> m_pendingTiles;
+    int m_tileColumns = 0;
+    bool m_anyPending = false;
 };
 
 class TQpGraphicsView : public TQpScrollViewControl, public IQpDocumentObserver

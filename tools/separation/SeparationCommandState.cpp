@@ -5,6 +5,8 @@
 #include "documents/QpGraphicsEditor.h"
 #include "tools/separation/SeparationTool.h"
 
+#include <algorithm>
+
 namespace {
 
 // Undo and redo repaint their whole rectangle at the end and never process messages on the way.
@@ -27,10 +29,51 @@ bool RedoneBySnapshot(TSeparationRecord::TKind kind)
            kind == TSeparationRecord::kSeparate;
 }
 
-void CopyOut(TQpPixelBuffer& buffer, const TQpRect& rect, const TQpPixels& source)
+// About 4 MB of points and 3 MB of pixels a band: a few milliseconds of copying.
+constexpr std::size_t kBandPoints = std::size_t{1} << 20;
+
+// Calls `copy` for bands of whole columns of `rect`, left to right, and `keepAlive` between them.
+void ForEachBand(const TQpRect& rect, const std::function<void()>& keepAlive,
+                 const std::function<void(const TQpRect&)>& copy)
 {
-    if (!rect.IsEmpty() && buffer.SetFormatAndBounds(source.Format, rect))
-        buffer.CopyFrom(source);
+    if (rect.IsEmpty()) {
+        copy(rect);
+        return;
+    }
+    const int columns =
+        static_cast<int>(std::max<std::size_t>(1, kBandPoints / static_cast<std::size_t>(rect.Height())));
+    for (int left = rect.Left; left < rect.Right; left += columns) {
+        if (left > rect.Left && keepAlive)
+            keepAlive();
+        copy({left, rect.Top, std::min(left + columns, rect.Right), rect.Bottom});
+    }
+}
+
+void CopyOut(TQpPixelBuffer& buffer, const TQpRect& rect, const TQpPixels& source,
+             const std::function<void()>& keepAlive)
+{
+    if (rect.IsEmpty() || !buffer.SetFormatAndBounds(source.Format, rect))
+        return;
+    ForEachBand(rect, keepAlive,
+                [&](const TQpRect& band) { buffer.CopyRect(band.Left, band.Top, band, source); });
+}
+
+// The region's points of `rect`, backed-up or current, band by band into one grid.
+void CopyPoints(const TMarkedRegion& region, bool backup, const TQpRect& rect, TLabelCounts& counts,
+                TPointGrid& grid, const std::function<void()>& keepAlive)
+{
+    const TQpRect area = IntersectRect(rect, region.Bounds());
+    grid.clear();
+    if (!area.IsEmpty())
+        grid.reserve(static_cast<std::size_t>(area.Width()) * static_cast<std::size_t>(area.Height()));
+    TPointGrid band;
+    ForEachBand(area, keepAlive, [&](const TQpRect& columns) {
+        if (backup)
+            region.CopyBackup(counts, columns, band);
+        else
+            region.CopyCurrent(counts, columns, band);
+        grid.insert(grid.end(), band.begin(), band.end());
+    });
 }
 
 } // namespace
@@ -68,7 +111,8 @@ void TStoredLabelBand::Write(TMarkedRegion& region) const
 }
 
 TQpSeparationCommandState::TQpSeparationCommandState(TQpSeparationTool& tool, const TQpRect& rect,
-                                                     TQpGraphicsDocument& document)
+                                                     TQpGraphicsDocument& document,
+                                                     const std::function<void()>& keepAlive)
     : TQpCustomGraphicsCommandState(&tool, IntersectRect(tool.Region().Bounds(), rect), document),
       m_tool(tool), m_before(tool.BeforeRecord()), m_after(tool.AfterRecord())
 {
@@ -76,14 +120,14 @@ TQpSeparationCommandState::TQpSeparationCommandState(TQpSeparationTool& tool, co
     const TQpRect& area = Rect();
     TQpPixels* current = document.CurrentPixels();
     if (UndoneBySnapshot(m_before.Kind)) {
-        CopyOut(m_beforeSnapshot.Pixels, area, document.UndoBase());
-        region.CopyBackup(m_beforeSnapshot.Counts, area, m_beforeSnapshot.Points);
+        CopyOut(m_beforeSnapshot.Pixels, area, document.UndoBase(), keepAlive);
+        CopyPoints(region, true, area, m_beforeSnapshot.Counts, m_beforeSnapshot.Points, keepAlive);
         m_beforeSnapshot.Regime = tool.PreviousRegime();
     }
     if (RedoneBySnapshot(m_after.Kind)) {
         if (current)
-            CopyOut(m_afterSnapshot.Pixels, area, *current);
-        region.CopyCurrent(m_afterSnapshot.Counts, area, m_afterSnapshot.Points);
+            CopyOut(m_afterSnapshot.Pixels, area, *current, keepAlive);
+        CopyPoints(region, false, area, m_afterSnapshot.Counts, m_afterSnapshot.Points, keepAlive);
         m_afterSnapshot.Regime = tool.Regime();
     }
     if (m_after.Kind == TSeparationRecord::kSeparate) {
@@ -104,9 +148,10 @@ TQpSeparationCommandState::TQpSeparationCommandState(TQpSeparationTool& tool, co
             m_bands.push_back(std::move(record));
         }
     }
-    document.SyncUndoBase(area);
+    ForEachBand(area, keepAlive, [&document](const TQpRect& band) { document.SyncUndoBase(band); });
     tool.SetPreviousRegime(tool.Regime());
-    region.Backup(m_after.Kind == TSeparationRecord::kSeparate ? region.Bounds() : area);
+    ForEachBand(m_after.Kind == TSeparationRecord::kSeparate ? region.Bounds() : area, keepAlive,
+                [&region](const TQpRect& band) { region.Backup(band); });
     document.SetUnmodified(false);
 }
 

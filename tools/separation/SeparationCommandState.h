@@ -9,6 +9,7 @@
 #include "documents/QpGraphicsCommandState.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class TQpSeparationTool;
@@ -57,7 +58,10 @@ class TQpSeparationCommandState : public TQpCustomGraphicsCommandState
 {
 public:
     // Made right after the step, inside the tool's edit session; `rect` is the session's dirty rectangle.
-    TQpSeparationCommandState(TQpSeparationTool& tool, const TQpRect& rect, TQpGraphicsDocument& document);
+    // The copies go in bands of columns with `keepAlive` called between them, so that a whole photo's
+    // snapshots never hold the window up.
+    TQpSeparationCommandState(TQpSeparationTool& tool, const TQpRect& rect, TQpGraphicsDocument& document,
+                              const std::function<void()>& keepAlive = {});
 
     void Undo() override;
     void Redo() override;

@@ -372,7 +372,8 @@ void TQpSeparationTool::CommitEdit()
     const TQpRect dirty = IntersectRect(document->DirtyRect(), {0, 0, document->Width(), document->Height()});
     if (dirty.IsEmpty() || m_after.Kind == TSeparationRecord::kNothing)
         return;
-    document->AddCommand(std::make_unique<TQpSeparationCommandState>(*this, dirty, *document));
+    document->AddCommand(
+        std::make_unique<TQpSeparationCommandState>(*this, dirty, *document, [this] { KeepAlive(); }));
     // Recorded once: a later session of this tool must set its own records.
     m_after = {};
 }

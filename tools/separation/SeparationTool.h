@@ -152,6 +152,8 @@ private:
     void RecordCommand(const char* suffix);
     void RecordValue(const char* suffix, long long value);
     bool AbortRequested() const;
+    // Processes pending messages when a step's host is running and it is time to.
+    void KeepAlive();
 
     TQpSeparationFrame* m_frame = nullptr;
     // Without a tool panel the tool keeps its frame itself.
@@ -172,6 +174,8 @@ private:
     int m_markingRegime = kEdge;
     bool m_showingHint = false;
     bool m_separating = false;
+    // The running step's host, whose message processing the undo step's copies share; null between steps.
+    THost* m_host = nullptr;
     TSeparationRecord m_before;
     TSeparationRecord m_after;
 };

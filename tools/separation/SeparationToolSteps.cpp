@@ -12,6 +12,9 @@
 #include "tools/separation/SeparationStore.h"
 #include "tools/separation/SeparationTool.h"
 
+#include <chrono>
+#include <vector>
+
 namespace {
 
 bool ResultShown(const TMarkedRegion& region)
@@ -21,21 +24,44 @@ bool ResultShown(const TMarkedRegion& region)
 
 } // namespace
 
-// How the tool's long steps show their progress: the changed rectangle joins the dirty rectangle (and is
-// repainted), pending messages are processed while the application is marked busy, and the Abort button
-// (or a close of the window) stops a separation.
+// How the tool's long steps show their progress: the changed rectangles join the dirty rectangle and are
+// repainted at most every 100 ms, pending messages are processed at most every 25 ms while the
+// application is marked busy, and the Abort button (or a close of the window) stops a separation.
+// Painting after every column or slice cost more than the work itself on a large photo.
 class TQpSeparationTool::THost : public ISeparationHost
 {
 public:
-    explicit THost(TQpSeparationTool& tool) : m_tool(tool) {}
+    explicit THost(TQpSeparationTool& tool) : m_tool(tool), m_outer(tool.m_host) { tool.m_host = this; }
+    ~THost() override
+    {
+        Flush();
+        m_tool.m_host = m_outer;
+    }
+    THost(const THost&) = delete;
+    THost& operator=(const THost&) = delete;
 
     void Repaint(const TQpRect& rect) override
     {
-        if (!rect.IsEmpty())
-            m_tool.AddDirtyRect(rect, false);
+        if (rect.IsEmpty())
+            return;
+        // A column walk reports its columns left to right: one rectangle per stretch of them.
+        if (!m_pending.empty() && m_pending.back().Right == rect.Left)
+            m_pending.back() = UnionRect(m_pending.back(), rect);
+        else
+            m_pending.push_back(rect);
+        if (m_pending.size() >= kMaxPending)
+            Flush();
     }
     void ProcessMessages() override
     {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - m_lastPaint >= kPaintInterval) {
+            Flush();
+            m_lastPaint = now;
+        } else if (now - m_lastMessages < kMessageInterval) {
+            return;
+        }
+        m_lastMessages = now;
         if (QpApplication)
             QpApplication->ProcessMessages();
     }
@@ -44,11 +70,28 @@ public:
     {
         m_tool.m_separating = true;
         m_tool.UpdateControls();
+        // Abort now shows: the next chance to process messages is taken, however soon it comes.
+        m_lastMessages = {};
+    }
+    // Hands the rectangles changed since the last repaint to the document.
+    void Flush()
+    {
+        for (const TQpRect& rect : m_pending)
+            m_tool.AddDirtyRect(rect, false);
+        m_pending.clear();
     }
 
 private:
+    static constexpr auto kPaintInterval = std::chrono::milliseconds(100);
+    static constexpr auto kMessageInterval = std::chrono::milliseconds(25);
+    static constexpr std::size_t kMaxPending = 4096;
+
     TQpSeparationTool& m_tool;
+    THost* m_outer;
     TQpBusyScope m_busy;
+    std::vector<TQpRect> m_pending;
+    std::chrono::steady_clock::time_point m_lastPaint{};
+    std::chrono::steady_clock::time_point m_lastMessages{};
 };
 
 // ---------------------------------------------------------------------------------------------------------
@@ -130,6 +173,12 @@ bool TQpSeparationTool::BeginAction()
     return true;
 }
 
+void TQpSeparationTool::KeepAlive()
+{
+    if (m_host)
+        m_host->ProcessMessages();
+}
+
 bool TQpSeparationTool::AbortRequested() const
 {
     return (m_frame && m_frame->AbortTBXButton->isChecked()) ||
@@ -146,6 +195,7 @@ void TQpSeparationTool::Separate()
         return;
     TQpGraphicsDocument* document = Document();
     TSeparationResult result;
+    bool aborted = false;
     {
         THost host(*this);
         result = RunSeparation(m_region,
@@ -159,11 +209,13 @@ void TQpSeparationTool::Separate()
                                                "then press Separate again.")),
                 LocalizedString(2835, QStringLiteral("Warning")),
                 framework::kMbOk | framework::kMbIconExclamation);
+        aborted = result.Outcome == TSeparationOutcome::Aborted ||
+                  result.Outcome == TSeparationOutcome::OutOfMemory || AbortRequested();
+        host.Flush();
+        AddDirtyRect(result.Undecided, true);
+        EndDocumentEdit();
+        aborted = aborted || AbortRequested();
     }
-    const bool aborted = result.Outcome == TSeparationOutcome::Aborted ||
-                         result.Outcome == TSeparationOutcome::OutOfMemory || AbortRequested();
-    AddDirtyRect(result.Undecided, true);
-    EndDocumentEdit();
     if (aborted && document && QpGraphicsEditor && QpGraphicsEditor->CanUndo() &&
         QpGraphicsEditor->ActiveGraphicsDocument() == document) {
         QpGraphicsEditor->Undo();
@@ -186,8 +238,10 @@ void TQpSeparationTool::Clear()
     {
         THost host(*this);
         ClearLabels(host);
+        // The undo step copies its snapshots with the window still answering.
+        host.Flush();
+        EndDocumentEdit();
     }
-    EndDocumentEdit();
 }
 
 void TQpSeparationTool::FillAt(TQpPoint point)
@@ -207,8 +261,11 @@ void TQpSeparationTool::FillAt(TQpPoint point)
     m_after.Y = point.Y;
     if (!BeginAction())
         return;
-    AddDirtyRect(m_region.FloodFill(point.X, point.Y, static_cast<std::uint8_t>(m_area)), false);
-    EndDocumentEdit();
+    {
+        THost host(*this);
+        AddDirtyRect(m_region.FloodFill(point.X, point.Y, static_cast<std::uint8_t>(m_area)), false);
+        EndDocumentEdit();
+    }
     // A field of one kind of mark is finished; an empty one starts over with the regime's marking label.
     if (m_region.IsAll(kLabelUnknown) || m_region.IsAll(kLabelObject) || m_region.IsAll(kLabelBackground))
         SetArea(kCleaning);
@@ -229,8 +286,10 @@ void TQpSeparationTool::SwitchToEdge()
     {
         THost host(*this);
         ConvertToEdge(host);
+        // The undo step copies its snapshots with the window still answering.
+        host.Flush();
+        EndDocumentEdit();
     }
-    EndDocumentEdit();
 }
 
 void TQpSeparationTool::SwitchToFull()
@@ -246,8 +305,10 @@ void TQpSeparationTool::SwitchToFull()
     {
         THost host(*this);
         ConvertToFull(host);
+        // The undo step copies its snapshots with the window still answering.
+        host.Flush();
+        EndDocumentEdit();
     }
-    EndDocumentEdit();
 }
 
 void TQpSeparationTool::SwitchToEffect()
@@ -264,8 +325,10 @@ void TQpSeparationTool::SwitchToEffect()
     {
         THost host(*this);
         ShowResult(static_cast<TBackgroundEffect>(BackgroundEffect()), host);
+        // The undo step copies its snapshots with the window still answering.
+        host.Flush();
+        EndDocumentEdit();
     }
-    EndDocumentEdit();
 }
 
 void TQpSeparationTool::ApplyEffect()
@@ -280,8 +343,10 @@ void TQpSeparationTool::ApplyEffect()
         m_region.SetMode(kLabelResultBackground, static_cast<std::uint8_t>(BackgroundEffect()));
         ForEachColumn(m_region, host,
                       [this](int x) { return m_region.RefreshColumn(x, kLabelResultBackground); });
+        // The undo step copies its snapshots with the window still answering.
+        host.Flush();
+        EndDocumentEdit();
     }
-    EndDocumentEdit();
 }
 
 void TQpSeparationTool::Swap()
@@ -296,8 +361,10 @@ void TQpSeparationTool::Swap()
     {
         THost host(*this);
         SwapResult(host);
+        // The undo step copies its snapshots with the window still answering.
+        host.Flush();
+        EndDocumentEdit();
     }
-    EndDocumentEdit();
 }
 
 void TQpSeparationTool::Done()
@@ -314,7 +381,10 @@ void TQpSeparationTool::Done()
     m_region.ClearMarks();
     AddDirtyRect(m_region.Bounds(), false);
     SetRegime(m_markingRegime);
-    EndDocumentEdit();
+    {
+        THost host(*this);
+        EndDocumentEdit();
+    }
     if (MainForm)
         MainForm->ShowStatusMessage(LocalizedString(
             4006, QStringLiteral("Done: the new background is part of the picture; save to keep it")));
