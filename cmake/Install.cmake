@@ -19,6 +19,18 @@ if(TARGET Velmora AND EXISTS ${help_pages_dir})
   add_dependencies(Velmora velmora_help_pages)
 endif()
 
+# The bundled lessons and their photos too, as "Demo/" where the editor looks for them. The licence notes in
+# README.md travel with the photos.
+set(demo_dir ${CMAKE_SOURCE_DIR}/resources/demo)
+if(TARGET Velmora AND EXISTS ${demo_dir})
+  file(GLOB demo_files CONFIGURE_DEPENDS ${demo_dir}/*)
+  add_custom_target(velmora_demo_files ALL
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${demo_dir} $<TARGET_FILE_DIR:Velmora>/Demo
+    DEPENDS ${demo_files}
+    COMMENT "Copying demonstrations")
+  add_dependencies(Velmora velmora_demo_files)
+endif()
+
 if(TARGET Velmora)
   install(TARGETS Velmora RUNTIME DESTINATION ${VELMORA_INSTALL_LIBDIR})
   install(CODE "file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin\")
@@ -34,8 +46,8 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/languages/ DESTINATION ${VELMORA
 if(EXISTS ${help_pages_dir})
   install(DIRECTORY ${help_pages_dir}/ DESTINATION ${VELMORA_INSTALL_LIBDIR}/help)
 endif()
-if(EXISTS ${CMAKE_SOURCE_DIR}/resources/demo)
-  install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/demo/ DESTINATION ${VELMORA_INSTALL_LIBDIR}/Demo)
+if(EXISTS ${demo_dir})
+  install(DIRECTORY ${demo_dir}/ DESTINATION ${VELMORA_INSTALL_LIBDIR}/Demo)
 endif()
 
 install(FILES ${CMAKE_SOURCE_DIR}/resources/desktop/velmora.desktop DESTINATION share/applications)

@@ -40,9 +40,10 @@ TEST(InstallTest, InstalledProgramHasItsFilesAndStartsOnAPhoto)
     for (const char* file :
          {"bin/velmora-cli", "lib/velmora/Velmora", "lib/velmora/Languages/English.ini",
           "lib/velmora/Languages/Deutsch.ini", "lib/velmora/help/en/index.html",
-          "lib/velmora/help/de/index.html", "lib/velmora/install-plugin.sh",
-          "share/applications/velmora.desktop", "share/icons/hicolor/16x16/apps/velmora.png",
-          "share/icons/hicolor/256x256/apps/velmora.png", "share/icons/hicolor/scalable/apps/velmora.svg"})
+          "lib/velmora/help/de/index.html", "lib/velmora/install-plugin.sh", "lib/velmora/Demo/crop.dsc",
+          "lib/velmora/Demo/dogs.jpg", "share/applications/velmora.desktop",
+          "share/icons/hicolor/16x16/apps/velmora.png", "share/icons/hicolor/256x256/apps/velmora.png",
+          "share/icons/hicolor/scalable/apps/velmora.svg"})
         EXPECT_TRUE(QFileInfo(root.filePath(file)).isFile()) << file;
     // The command in bin is a link to the program among its files.
     const QFileInfo link(root.filePath("bin/velmora"));

@@ -212,7 +212,9 @@ inline void Stop(QProcess& program)
 }
 
 // A settings file that places the main window at the screen's size, with `more` nodes after it.
-inline bool WriteSettingsFile(const QString& fileName, const std::function<bool(TQpSDFWriter&)>& more = {})
+// A `language` other than 0 is stored as the program stores the language chosen last.
+inline bool WriteSettingsFile(const QString& fileName, const std::function<bool(TQpSDFWriter&)>& more = {},
+                              std::int32_t language = 0)
 {
     QDir().mkpath(QFileInfo(fileName).absolutePath());
     std::ofstream file(QFile::encodeName(fileName).toStdString(), std::ios::binary);
@@ -224,7 +226,10 @@ inline bool WriteSettingsFile(const QString& fileName, const std::function<bool(
             placement[4 * i + b] =
                 static_cast<std::uint8_t>(static_cast<std::uint32_t>(fields[i]) >> (8 * b));
     bool ok = writer.WriteBeginNode(1, *TQpGuid::Parse("{7AF6D7FF-618B-41D9-882E-419D500DF28B}"));
-    ok = ok && writer.WriteData(2, placement.data(), placement.size()) && writer.WriteEndNode();
+    ok = ok && writer.WriteData(2, placement.data(), placement.size());
+    if (language != 0)
+        ok = ok && writer.WriteInteger(1, language);
+    ok = ok && writer.WriteEndNode();
     if (ok && more)
         ok = more(writer);
     file.close();
