@@ -138,8 +138,8 @@ void TQpDemonstrationModule::OpenAtStartup()
 {
     // A photo handed over at start, by a plug-in host or from the command line, is there to be edited,
     // not closed for a tour; and an empty list offers nothing to start.
-    if (!StartupWindowAllowed || m_macro || m_player->IsPlaying() || m_player->IsRecording() ||
-        (QpEditor && (QpEditor->PlugInMode() || QpEditor->DocumentCount() > 0)) ||
+    if (!StartupWindowAllowed || framework::ClosingDown() || m_macro || m_player->IsPlaying() ||
+        m_player->IsRecording() || (QpEditor && (QpEditor->PlugInMode() || QpEditor->DocumentCount() > 0)) ||
         DemoScriptFiles(DemoFolder).isEmpty())
         return;
     ShowDemonstrations();
@@ -164,6 +164,9 @@ void TQpDemonstrationModule::ShowDemonstrations()
     const bool start = form.exec() == QDialog::Accepted && form.ChosenScript();
     if (form.SelectedIndex() >= 0)
         SelectedIndex = form.SelectedIndex();
+    // The window was closed because the program is ending: nothing more to open or start.
+    if (framework::ClosingDown())
+        return;
     if (!start) {
         if (QpEditor && QpEditor->PlugInMode() && !ReopenDocument.isEmpty()) {
             TQpDocument* document = nullptr;
