@@ -26,10 +26,15 @@ constexpr std::ptrdiff_t kPrefetchColumns = 16;
 // integer sum, which any band can start anywhere, gives the very floats of the stated sequence.
 constexpr std::ptrdiff_t kExactWindow = (std::ptrdiff_t(1) << 24) / 255;
 
-// The one rounding point of the mean: sum times the reciprocal of the count, stored as a float.
-inline float Scaled(float sum, double reciprocal)
+// The one rounding point of the mean, stated as the sum times the reciprocal of the count in double,
+// stored as a float. That is the float quotient sum / count, correctly rounded: a float is m * 2^k with
+// m < 2^24, so m * 2^k / count lies at least 2^-25 / count (relative) from the nearest halfway point
+// between floats, unless it is a float itself, far more than the 2^-52 the two double roundings can
+// move it; and it is a halfway point only if count's odd part divides m, when it is a float after all.
+// For counts below 2^26 the float division therefore gives the very same float, in one instruction.
+inline float Scaled(float sum, float count)
 {
-    return static_cast<float>(static_cast<double>(sum) * reciprocal);
+    return sum / count;
 }
 
 // Clamped to 0..255 and rounded half to even, as nearbyint does in the default rounding mode.
@@ -39,13 +44,11 @@ inline std::uint8_t ToByte(float value)
 }
 
 #if defined(__SSE2__)
-// Four sums times the reciprocal, each through double as Scaled does, then as ToByte does: the
-// conversion rounds half to even in the default rounding mode.
-inline __m128i ScaledBytes4(__m128 sum, __m128d reciprocal)
+// Four sums scaled as Scaled does, then as ToByte does: the conversion rounds half to even in the
+// default rounding mode.
+inline __m128i ScaledBytes4(__m128 sum, __m128 count)
 {
-    const __m128 low = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(sum), reciprocal));
-    const __m128 high = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(sum, sum)), reciprocal));
-    const __m128 scaled = _mm_movelh_ps(low, high);
+    const __m128 scaled = _mm_div_ps(sum, count);
     return _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(scaled, _mm_setzero_ps()), _mm_set1_ps(255.0f)));
 }
 
@@ -61,13 +64,13 @@ inline __m128i Entry(const std::uint8_t* entry)
 }
 #endif
 
-void Reciprocals(std::vector<double>& reciprocal, std::ptrdiff_t length, std::ptrdiff_t radius)
+void Counts(std::vector<float>& counts, std::ptrdiff_t length, std::ptrdiff_t radius)
 {
-    reciprocal.resize(static_cast<std::size_t>(length));
+    counts.resize(static_cast<std::size_t>(length));
     for (std::ptrdiff_t d = 0; d < length; ++d) {
         const std::ptrdiff_t count =
             std::min(length - 1, d + radius) - std::max<std::ptrdiff_t>(0, d - radius) + 1;
-        reciprocal[static_cast<std::size_t>(d)] = 1.0 / static_cast<double>(count);
+        counts[static_cast<std::size_t>(d)] = static_cast<float>(count);
     }
 }
 
@@ -75,7 +78,7 @@ void Reciprocals(std::vector<double>& reciprocal, std::ptrdiff_t length, std::pt
 // advanced, the scaled sums go to `tile`, three per row.
 template <class TSum>
 void ColumnRun(const std::uint8_t* column, std::ptrdiff_t height, std::ptrdiff_t radius, std::ptrdiff_t top,
-               std::ptrdiff_t bottom, const double* reciprocal, TSum* sum, float* tile)
+               std::ptrdiff_t bottom, const float* counts, TSum* sum, float* tile)
 {
     TSum s0 = sum[0], s1 = sum[1], s2 = sum[2];
     for (std::ptrdiff_t d = top; d < bottom; ++d) {
@@ -91,7 +94,7 @@ void ColumnRun(const std::uint8_t* column, std::ptrdiff_t height, std::ptrdiff_t
             s1 += static_cast<TSum>(in[1]);
             s2 += static_cast<TSum>(in[2]);
         }
-        const double r = reciprocal[d];
+        const float r = counts[d];
         float* b = tile + (d - top) * 3;
         b[0] = Scaled(static_cast<float>(s0), r);
         b[1] = Scaled(static_cast<float>(s1), r);
@@ -114,7 +117,7 @@ inline void Prefetch(const std::uint8_t* from, const std::uint8_t* to)
 
 // The same for integer sums, the three colours side by side: four lanes, the fourth idle.
 void ColumnRun(const std::uint8_t* column, std::ptrdiff_t height, std::ptrdiff_t radius, std::ptrdiff_t top,
-               std::ptrdiff_t bottom, const double* reciprocal, std::int32_t* sum, float* tile)
+               std::ptrdiff_t bottom, const float* counts, std::int32_t* sum, float* tile)
 {
     __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sum));
     for (std::ptrdiff_t d = top; d < bottom; ++d) {
@@ -122,12 +125,8 @@ void ColumnRun(const std::uint8_t* column, std::ptrdiff_t height, std::ptrdiff_t
             s = _mm_sub_epi32(s, Entry(column + (d - radius - 1) * 3));
         if (d + radius < height)
             s = _mm_add_epi32(s, Entry(column + (d + radius) * 3));
-        const __m128 f = _mm_cvtepi32_ps(s);
-        const __m128d r = _mm_set1_pd(reciprocal[d]);
-        const __m128 low = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(f), r));
-        const __m128 high = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(f, f)), r));
         // Four floats: the fourth lands where the next row's first goes, or in the tile's padding.
-        _mm_storeu_ps(tile + (d - top) * 3, _mm_movelh_ps(low, high));
+        _mm_storeu_ps(tile + (d - top) * 3, _mm_div_ps(_mm_cvtepi32_ps(s), _mm_set1_ps(counts[d])));
     }
     _mm_storeu_si128(reinterpret_cast<__m128i*>(sum), s);
 }
@@ -136,7 +135,7 @@ void ColumnRun(const std::uint8_t* column, std::ptrdiff_t height, std::ptrdiff_t
 // The second pass over the rows of one tile: `lane` floats per column, `stride` apart; the means go to
 // `target`, `columnBytes` apart per column. `sum` holds `lane` floats rounded up to four.
 void RowRun(const float* tile, std::size_t stride, std::size_t lane, std::ptrdiff_t width,
-            std::ptrdiff_t radius, const double* reciprocal, float* sum, std::uint8_t* target,
+            std::ptrdiff_t radius, const float* counts, float* sum, std::uint8_t* target,
             std::size_t columnBytes)
 {
     std::fill(sum, sum + lane, 0.0f);
@@ -153,7 +152,7 @@ void RowRun(const float* tile, std::size_t stride, std::size_t lane, std::ptrdif
         std::uint8_t* means = target + static_cast<std::size_t>(d) * columnBytes;
         std::size_t j = 0;
 #if defined(__SSE2__)
-        const __m128d r = _mm_set1_pd(reciprocal[d]);
+        const __m128 r = _mm_set1_ps(counts[d]);
         for (; j + 16 <= lane; j += 16) {
             __m128i quad[4];
             for (int k = 0; k < 4; ++k) {
@@ -175,7 +174,7 @@ void RowRun(const float* tile, std::size_t stride, std::size_t lane, std::ptrdif
                 sum[j] -= out[j];
             if (in)
                 sum[j] += in[j];
-            means[j] = ToByte(Scaled(sum[j], reciprocal[d]));
+            means[j] = ToByte(Scaled(sum[j], counts[d]));
         }
     }
 }
@@ -260,14 +259,14 @@ void TArithmeticMean::ComputeBand(std::ptrdiff_t radius, int top, int bottom, in
 #endif
             float* target = tile.data() + static_cast<std::size_t>(x) * tileStride;
             if (exact)
-                ColumnRun(column, height, radius, tileTop, tileBottom, m_reciprocalY.data(),
+                ColumnRun(column, height, radius, tileTop, tileBottom, m_countY.data(),
                           intSums.data() + x * 4, target);
             else
-                ColumnRun(column, height, radius, tileTop, tileBottom, m_reciprocalY.data(),
+                ColumnRun(column, height, radius, tileTop, tileBottom, m_countY.data(),
                           floatSums.data() + x * 4, target);
         }
         RowRun(tile.data(), tileStride, static_cast<std::size_t>(tileBottom - tileTop) * 3, width, radius,
-               m_reciprocalX.data(), rowSums.data(), m_result.data() + static_cast<std::size_t>(tileTop) * 3,
+               m_countX.data(), rowSums.data(), m_result.data() + static_cast<std::size_t>(tileTop) * 3,
                columnBytes);
     }
 }
@@ -279,8 +278,8 @@ void TArithmeticMean::Compute(int radius)
     if (m_meter)
         m_meter->Start(steps);
     if (m_width > 0 && m_height > 0) {
-        Reciprocals(m_reciprocalY, m_height, r);
-        Reciprocals(m_reciprocalX, m_width, r);
+        Counts(m_countY, m_height, r);
+        Counts(m_countX, m_width, r);
         const int tileRows = static_cast<int>(std::clamp<std::size_t>(
             kTileBytes / (static_cast<std::size_t>(m_width) * 3 * sizeof(float)), 1, kMostTileRows));
         // Float column sums follow the stated sequence only from the top, so they take one band.

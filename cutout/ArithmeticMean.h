@@ -56,9 +56,9 @@ private:
 
     THugeVector<std::uint8_t> m_grid;
     THugeVector<std::uint8_t> m_result;
-    // 1 / count of the clipped window at each position along y and along x.
-    std::vector<double> m_reciprocalY;
-    std::vector<double> m_reciprocalX;
+    // The count of the clipped window at each position along y and along x.
+    std::vector<float> m_countY;
+    std::vector<float> m_countX;
     int m_width = 0;
     int m_height = 0;
     IProgressMeter* m_meter = nullptr; // not owned

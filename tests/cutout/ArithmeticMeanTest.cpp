@@ -150,6 +150,29 @@ TEST(ArithmeticMeanTest, LargeFieldsMatchTheStatedSequenceBitForBit)
     }
 }
 
+// The mean divides in float where the rules multiply by a double reciprocal: the same float for every
+// column sum of the blur radii (every count to 487, every sum of bytes) and for row sums of any kind.
+TEST(ArithmeticMeanTest, FloatQuotientEqualsTheStatedScaling)
+{
+    const auto stated = [](float sum, int count) {
+        return static_cast<float>(static_cast<double>(sum) * (1.0 / static_cast<double>(count)));
+    };
+    int mismatches = 0;
+    for (int count = 1; count <= 487; ++count)
+        for (int sum = 0; sum <= 255 * count; ++sum)
+            mismatches +=
+                stated(static_cast<float>(sum), count) != static_cast<float>(sum) / static_cast<float>(count);
+    std::mt19937 random(31);
+    std::uniform_real_distribution<float> sums(0.0f, 255.0f * 65535.0f);
+    std::uniform_int_distribution<int> counts(1, 65535);
+    for (int i = 0; i < 2000000; ++i) {
+        const float sum = sums(random);
+        const int count = counts(random);
+        mismatches += stated(sum, count) != sum / static_cast<float>(count);
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
 TEST(ArithmeticMeanTest, WindowClippedAtTheBordersOfATwoDimensionalField)
 {
     // 3 x 3 greys 0..8 in [x][y] order = 3x + y, radius 1: each mean is over the existing 2 or 3 entries
