@@ -5,7 +5,9 @@
 #include "framework/MessageBox.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -103,6 +105,19 @@ TEST_F(DemoEditor, AddingALanguageTwiceSelectsTheExistingTab)
     EXPECT_EQ(Tabs(), QStringList({"Info", "Script", "1049"}));
     EXPECT_EQ(m_editor.SectionsTabControl->currentIndex(), 2);
     EXPECT_EQ(m_editor.ScriptMemo->toPlainText(), "Title=Demo");
+}
+
+TEST_F(DemoEditor, TheMessageBoxSetsTheRecordMessageAndKeepsNewTextsOnTop)
+{
+    EXPECT_EQ(m_editor.MessageComboBox->currentText(), "Click");
+    m_editor.MessageComboBox->setEditText("Drag here");
+    EXPECT_EQ(m_module.RecordMessage, "Drag here");
+    QMetaObject::invokeMethod(m_editor.MessageComboBox->lineEdit(), "returnPressed");
+    m_editor.MessageComboBox->setEditText("Click");
+    QMetaObject::invokeMethod(m_editor.MessageComboBox->lineEdit(), "returnPressed");
+    ASSERT_EQ(m_editor.MessageComboBox->count(), 2);
+    EXPECT_EQ(m_editor.MessageComboBox->itemText(0), "Drag here");
+    EXPECT_EQ(m_module.RecordMessage, "Click");
 }
 
 TEST_F(DemoEditor, SavesSectionsInTabOrder)

@@ -1,5 +1,6 @@
 #include "../support/QtApplication.h"
 #include "StillPointer.h"
+#include "core/QpSDF.h"
 #include "demo/QpDemonstrationForm.h"
 #include "demo/QpDemonstrationModule.h"
 
@@ -11,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <sstream>
 
 namespace {
 
@@ -148,6 +150,27 @@ TEST_F(DemonstrationForm, IndexAdvancesWhenTheStartIsRefusedAndStopsAtTheLast)
     });
     module.ShowDemonstrations();
     EXPECT_FALSE(module.ShowAtStartup);
+}
+
+TEST(DemonstrationSettings, ShowAtStartupIsKeptAndOnWithoutSettings)
+{
+    for (const bool show : {false, true}) {
+        std::stringstream stream;
+        {
+            TQpDemonstrationModule saved(std::make_unique<TStillPointer>());
+            saved.ShowAtStartup = show;
+            TQpSDFWriter writer(stream);
+            saved.SaveSettings(writer);
+        }
+        TQpDemonstrationModule loaded(std::make_unique<TStillPointer>());
+        TQpSDFReader reader(stream);
+        loaded.LoadSettings(reader);
+        EXPECT_EQ(loaded.ShowAtStartup, show);
+    }
+    TQpDemonstrationModule fresh(std::make_unique<TStillPointer>());
+    TQpSDFReader nothing;
+    fresh.LoadSettings(nothing);
+    EXPECT_TRUE(fresh.ShowAtStartup);
 }
 
 } // namespace
