@@ -87,19 +87,12 @@ VELMORA_AVX2 inline __m256 Join(__m128 low, __m128 high)
     return _mm256_insertf128_ps(_mm256_castps128_ps256(low), high, 1);
 }
 
-VELMORA_AVX2 inline __m256 Channel(__m256i taps, int shift)
+// Byte `tap` of every 32-bit lane, as a float.
+VELMORA_AVX2 inline __m256 Channel(__m256i taps, int tap)
 {
-    return _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(taps, shift), _mm256_set1_epi32(0xFF)));
-}
-
-// sum / weights rounded to nearest (halves to even) and clamped to a byte, 0 where the weights are 0.
-VELMORA_AVX2 inline __m256i Finish(__m256 sum, __m256 weights)
-{
-    const __m256 zero = _mm256_setzero_ps();
-    __m256 v = _mm256_round_ps(_mm256_div_ps(sum, weights), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
-    v = _mm256_max_ps(_mm256_min_ps(v, _mm256_set1_ps(255.0f)), zero);
-    v = _mm256_andnot_ps(_mm256_cmp_ps(weights, zero, _CMP_EQ_OQ), v);
-    return _mm256_cvttps_epi32(v);
+    const auto at = [tap](int lane) { return static_cast<int>(0x80808000u) + 4 * lane + tap; };
+    const __m256i pick = _mm256_setr_epi32(at(0), at(1), at(2), at(3), at(0), at(1), at(2), at(3));
+    return _mm256_cvtepi32_ps(_mm256_shuffle_epi8(taps, pick));
 }
 
 // The four taps of one pixel from two 8-byte loads, one per row (B G R of fx, B G R of fx + 1, two bytes
@@ -156,20 +149,27 @@ VELMORA_AVX2 void FilterEight(const TRotationJob& job, TQuad& low, TQuad& high, 
 
     const __m256 w00 = Join(low.W00, high.W00), w01 = Join(low.W01, high.W01);
     const __m256 w10 = Join(low.W10, high.W10), w11 = Join(low.W11, high.W11);
-    // Taps in the scalar order: i outer, j inner.
-    __m256i packed = _mm256_setzero_si256();
+    // Taps in the scalar order: i outer, j inner. The tap nearest the point is at most half a pixel away
+    // on each axis, so its weight, and the total, is above 0.2: the plain code's zero-weight case never
+    // arises here. Every channel is a mean of bytes under positive weights, within a few rounding errors
+    // of [0, 255], so converting to the nearest integer (halves to even, the processor's default mode)
+    // and packing with saturation give exactly the plain code's rounded and clamped bytes.
     const __m256 total = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(w00, w01), w10), w11);
+    __m256i rounded[3];
     for (int k = 0; k < 3; ++k) {
         __m256 sum = _mm256_mul_ps(w00, Channel(channels[k], 0));
-        sum = _mm256_add_ps(sum, _mm256_mul_ps(w01, Channel(channels[k], 8)));
-        sum = _mm256_add_ps(sum, _mm256_mul_ps(w10, Channel(channels[k], 16)));
-        sum = _mm256_add_ps(sum, _mm256_mul_ps(w11, Channel(channels[k], 24)));
-        packed = _mm256_or_si256(packed, _mm256_slli_epi32(Finish(sum, total), 8 * k));
+        sum = _mm256_add_ps(sum, _mm256_mul_ps(w01, Channel(channels[k], 1)));
+        sum = _mm256_add_ps(sum, _mm256_mul_ps(w10, Channel(channels[k], 2)));
+        sum = _mm256_add_ps(sum, _mm256_mul_ps(w11, Channel(channels[k], 3)));
+        rounded[k] = _mm256_cvtps_epi32(_mm256_div_ps(sum, total));
     }
-    // Each half holds four pixels as B G R 0; drop the fourth bytes and write exactly 24 bytes.
-    const __m256i squeeze = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2,
-                                             4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-    packed = _mm256_shuffle_epi8(packed, squeeze);
+    // Each half holds four pixels as B B B B G G G G R R R R 0 0 0 0; interleave them and write exactly
+    // 24 bytes.
+    const __m256i planes = _mm256_packus_epi16(_mm256_packus_epi32(rounded[0], rounded[1]),
+                                               _mm256_packus_epi32(rounded[2], _mm256_setzero_si256()));
+    const __m256i interleave = _mm256_setr_epi8(0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1, 0, 4, 8,
+                                                1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1);
+    const __m256i packed = _mm256_shuffle_epi8(planes, interleave);
     const __m128i first4 = _mm256_castsi256_si128(packed), last4 = _mm256_extracti128_si256(packed, 1);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), first4);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 12), last4);
