@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -65,18 +66,22 @@ void TMarkedRegion::Resize(int width, int height)
     m_height = 0;
     m_pointCount = 0;
     m_points = {};
-    m_backupPoints = {};
+    m_backupPages.Free();
     m_fillStack = {};
     m_blurValid = false;
     m_blurTried = false;
     const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    // Both grids start as zero bytes (every label 0), so only the counts need setting.
     m_points.resize(count);
-    m_backupPoints.resize(count);
+    if (!m_backupPages.Allocate(count * sizeof(TPointRecord)))
+        throw std::bad_alloc();
     m_width = width;
     m_height = height;
     m_pointCount = count;
-    ClearPoints(m_points, m_counts);
-    ClearPoints(m_backupPoints, m_backupCounts);
+    for (TLabelCounts* counts : {&m_counts, &m_backupCounts}) {
+        counts->fill(0);
+        (*counts)[0] = static_cast<std::uint32_t>(m_pointCount);
+    }
 }
 
 void TMarkedRegion::ClearPoints(TPointGrid& points, TLabelCounts& counts) const
@@ -89,7 +94,9 @@ void TMarkedRegion::ClearPoints(TPointGrid& points, TLabelCounts& counts) const
 void TMarkedRegion::ClearAll()
 {
     ClearPoints(m_points, m_counts);
-    ClearPoints(m_backupPoints, m_backupCounts);
+    if (m_pointCount > 0)
+        std::memset(m_backupPages.Data(), 0, m_pointCount * sizeof(TPointRecord));
+    m_backupCounts = m_counts;
 }
 
 void TMarkedRegion::ClearMarks()
@@ -424,7 +431,7 @@ TQpRect TMarkedRegion::Clip(const TQpRect& rect) const
     return IntersectRect(rect, Bounds());
 }
 
-void TMarkedRegion::CopyGrid(const TPointGrid& source, const TQpRect& rect, TPointGrid& grid) const
+void TMarkedRegion::CopyGrid(const TPointRecord* source, const TQpRect& rect, TPointGrid& grid) const
 {
     const TQpRect r = Clip(rect);
     grid.clear();
@@ -432,7 +439,7 @@ void TMarkedRegion::CopyGrid(const TPointGrid& source, const TQpRect& rect, TPoi
         return;
     grid.reserve(static_cast<std::size_t>(r.Width()) * static_cast<std::size_t>(r.Height()));
     for (int x = r.Left; x < r.Right; ++x) {
-        const auto column = source.begin() + static_cast<std::ptrdiff_t>(Index(x, 0));
+        const TPointRecord* column = source + Index(x, 0);
         grid.insert(grid.end(), column + r.Top, column + r.Bottom);
     }
 }
@@ -445,21 +452,20 @@ void TMarkedRegion::Backup(const TQpRect& rect)
         return;
     for (int x = r.Left; x < r.Right; ++x) {
         const auto from = m_points.begin() + static_cast<std::ptrdiff_t>(Index(x, 0));
-        std::copy(from + r.Top, from + r.Bottom,
-                  m_backupPoints.begin() + static_cast<std::ptrdiff_t>(Index(x, 0)) + r.Top);
+        std::copy(from + r.Top, from + r.Bottom, BackupPoints() + Index(x, 0) + r.Top);
     }
 }
 
 void TMarkedRegion::CopyBackup(TLabelCounts& counts, const TQpRect& rect, TPointGrid& grid) const
 {
     counts = m_backupCounts;
-    CopyGrid(m_backupPoints, rect, grid);
+    CopyGrid(BackupPoints(), rect, grid);
 }
 
 void TMarkedRegion::CopyCurrent(TLabelCounts& counts, const TQpRect& rect, TPointGrid& grid) const
 {
     counts = m_counts;
-    CopyGrid(m_points, rect, grid);
+    CopyGrid(m_points.data(), rect, grid);
 }
 
 bool TMarkedRegion::Restore(const TLabelCounts& counts, const TQpRect& rect, const TPointGrid& grid)

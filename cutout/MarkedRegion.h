@@ -6,6 +6,7 @@
 
 #include "cutout/ArithmeticMean.h"
 #include "imaging/HugePageAllocator.h"
+#include "imaging/PageAllocator.h"
 #include "imaging/QpPixels.h"
 
 #include <array>
@@ -156,7 +157,8 @@ private:
     void ClearPoints(TPointGrid& points, TLabelCounts& counts) const;
     static void Include(TQpRect& rect, int x, int y);
     TQpRect Clip(const TQpRect& rect) const;
-    void CopyGrid(const TPointGrid& source, const TQpRect& rect, TPointGrid& grid) const;
+    void CopyGrid(const TPointRecord* source, const TQpRect& rect, TPointGrid& grid) const;
+    TPointRecord* BackupPoints() const { return reinterpret_cast<TPointRecord*>(m_backupPages.Data()); }
 
     int m_width = 0;
     int m_height = 0;
@@ -172,7 +174,8 @@ private:
     bool m_blurTried = false;
     TBgr m_fillColor{255, 255, 255};
     float m_tint[3] = {1.0f, 1.0f, 1.0f};
-    TPointGrid m_backupPoints;
+    // Fresh zero pages, touched only by a backup: a field that is never backed up costs no page faults.
+    TPageBlock m_backupPages;
     TPointGrid m_points;
     std::size_t m_pointCount = 0;
     TLabelSet m_freeLabels;
