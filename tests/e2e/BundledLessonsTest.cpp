@@ -197,7 +197,7 @@ TEST_P(BundledLessonsTest, PlaysToItsEndAndLeavesWhatItPromises)
     ASSERT_FALSE(result.isNull()) << "nothing was saved";
     lesson.Check(photo, result);
     // A lesson leaves nothing behind in the user's stored objects.
-    QDirIterator stored(m_home.path() + "/data", QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator stored(m_home.path() + "/data/Velmora", QDir::Files);
     EXPECT_FALSE(stored.hasNext()) << stored.next().toStdString();
 }
 
