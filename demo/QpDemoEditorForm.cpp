@@ -347,6 +347,10 @@ void TQpDemoEditorForm::Play()
         return;
     }
     hide();
+    // The player halts while the program is in the background; the hidden editor must not leave it
+    // without an active window.
+    if (QWidget* owner = parentWidget())
+        owner->activateWindow();
     UpdateActions();
 }
 
