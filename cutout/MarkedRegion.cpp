@@ -247,10 +247,10 @@ void TMarkedRegion::Render(std::uint8_t* pixel, const TPointRecord& point, std::
         pixel[c] = on[c] ? v : 0;
 }
 
-bool TMarkedRegion::SetLabel(int x, int y, std::uint8_t label)
+bool TMarkedRegion::Relabel(int x, int y, std::uint8_t label, std::uint8_t& old)
 {
     TPointRecord& point = m_points[Index(x, y)];
-    const std::uint8_t old = point.Label;
+    old = point.Label;
     if (label == old)
         return false;
     std::uint8_t* pixel = PixelAt(x, y);
@@ -260,10 +260,35 @@ bool TMarkedRegion::SetLabel(int x, int y, std::uint8_t label)
         PutColor(pixel, point);
     if (m_modes[label] != kModeNone)
         Render(pixel, point, m_modes[label], x, y);
-    --m_counts[old];
-    ++m_counts[label];
     point.Label = label;
     return true;
+}
+
+bool TMarkedRegion::SetLabel(int x, int y, std::uint8_t label)
+{
+    std::uint8_t old = 0;
+    if (!Relabel(x, y, label, old))
+        return false;
+    --m_counts[old];
+    ++m_counts[label];
+    return true;
+}
+
+bool TMarkedRegion::SetLabelApart(int x, int y, std::uint8_t label, TCountChanges& changes)
+{
+    std::uint8_t old = 0;
+    if (!Relabel(x, y, label, old))
+        return false;
+    --changes[old];
+    ++changes[label];
+    return true;
+}
+
+void TMarkedRegion::ApplyCountChanges(const TCountChanges& changes)
+{
+    for (std::size_t label = 0; label < changes.size(); ++label)
+        m_counts[label] =
+            static_cast<std::uint32_t>(static_cast<std::int64_t>(m_counts[label]) + changes[label]);
 }
 
 void TMarkedRegion::Include(TQpRect& rect, int x, int y)

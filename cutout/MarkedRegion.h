@@ -117,6 +117,11 @@ public:
 
     // Relabelling. Every label change goes through SetLabel, which keeps the picture right.
     bool SetLabel(int x, int y, std::uint8_t label);
+    // Label changes kept apart from the counts, for column work shared between threads: SetLabelApart
+    // relabels like SetLabel but records the change here, and ApplyCountChanges adds the record.
+    using TCountChanges = std::array<std::int32_t, 256>;
+    bool SetLabelApart(int x, int y, std::uint8_t label, TCountChanges& changes);
+    void ApplyCountChanges(const TCountChanges& changes);
     // Relabels the 4-connected component of equal labels at (x, y); returns the rectangle changed.
     TQpRect FloodFill(int x, int y, std::uint8_t label);
     // Flood-fills the first component (x outer, y inner) labelled `from`; false when there is none.
@@ -151,6 +156,8 @@ private:
         return m_pixels->Data + static_cast<std::ptrdiff_t>(x) * m_pixels->BytesPerPixel +
                static_cast<std::ptrdiff_t>(y) * m_pixels->Stride;
     }
+    // Relabels and redraws the point; false when it has the label already. Counts are the caller's.
+    bool Relabel(int x, int y, std::uint8_t label, std::uint8_t& old);
     void Render(std::uint8_t* pixel, const TPointRecord& point, std::uint8_t mode, int x, int y);
     void BuildBlurImage();
     void Resize(int width, int height);

@@ -1,5 +1,6 @@
 #include "cutout/SeparationRun.h"
 
+#include "core/ParallelBands.h"
 #include "cutout/GrowCut.h"
 #include "cutout/MarkedRegion.h"
 
@@ -19,6 +20,8 @@ constexpr auto kRepaintInterval = std::chrono::milliseconds(100);
 // Between repaints pending input is still taken this often, so that Abort and the window answer at once.
 constexpr auto kMessageInterval = std::chrono::milliseconds(40);
 constexpr int kTileShift = 6;
+constexpr int kBoundaryGroupColumns = 512;
+constexpr int kBoundaryBandColumns = 64;
 
 // Which 64 x 64 tiles hold changed points: a growing front is a thin ring, and its bounding box would
 // make every repaint redraw the whole inside.
@@ -194,6 +197,41 @@ void RelabelMarksToUnknown(TMarkedRegion& region, ISeparationHost& host)
     });
 }
 
+// The grown points become boundary (on the line between object and background) or undecided again. Columns
+// go in groups, each split over the cores with the count changes kept per band; the host sees each group
+// when it is done, so that no drawing overlaps the work.
+void MarkBoundary(TMarkedRegion& region, const TGrowCut& growCut, ISeparationHost& host)
+{
+    const int width = region.Width();
+    const int height = region.Height();
+    for (int first = 0; first < width; first += kBoundaryGroupColumns) {
+        const int end = std::min(width, first + kBoundaryGroupColumns);
+        const int bands = (end - first + kBoundaryBandColumns - 1) / kBoundaryBandColumns;
+        std::vector<TMarkedRegion::TCountChanges> changes(static_cast<std::size_t>(bands));
+        std::vector<TQpRect> changed(static_cast<std::size_t>(bands), region.EmptyFieldRect());
+        ParallelBands(bands, [&](int band) {
+            TMarkedRegion::TCountChanges& counts = changes[static_cast<std::size_t>(band)];
+            counts.fill(0);
+            TQpRect& rect = changed[static_cast<std::size_t>(band)];
+            const int bandEnd = std::min(end, first + (band + 1) * kBoundaryBandColumns);
+            for (int x = first + band * kBoundaryBandColumns; x < bandEnd; ++x)
+                for (int y = 0; y < height; ++y) {
+                    const std::uint8_t label = region.Label(x, y);
+                    if (label != kLabelGrownObject && label != kLabelGrownBackground)
+                        continue;
+                    region.SetLabelApart(x, y, growCut.IsBoundary(x, y) ? kLabelBoundary : kLabelUnmarked,
+                                         counts);
+                    rect = UnionRect(rect, {x, y, x + 1, y + 1});
+                }
+        });
+        for (int band = 0; band < bands; ++band) {
+            region.ApplyCountChanges(changes[static_cast<std::size_t>(band)]);
+            host.Repaint(changed[static_cast<std::size_t>(band)]);
+        }
+        host.ProcessMessages();
+    }
+}
+
 } // namespace
 
 void ForEachColumn(TMarkedRegion& region, ISeparationHost& host, const std::function<TQpRect(int)>& column)
@@ -295,20 +333,8 @@ TSeparationResult RunSeparation(TMarkedRegion& region, TSeparationRegime regime,
             painter.Finish();
             shown.Flush(host);
 
-            if (!aborted) {
-                for (int x = 0; x < region.Width(); ++x) {
-                    TQpRect column = region.EmptyColumnRect(x);
-                    for (int y = 0; y < region.Height(); ++y) {
-                        const std::uint8_t label = region.Label(x, y);
-                        if (label != kLabelGrownObject && label != kLabelGrownBackground)
-                            continue;
-                        region.SetLabel(x, y, growCut->IsBoundary(x, y) ? kLabelBoundary : kLabelUnmarked);
-                        column = UnionRect(column, {x, y, x + 1, y + 1});
-                    }
-                    host.Repaint(column);
-                    host.ProcessMessages();
-                }
-            }
+            if (!aborted)
+                MarkBoundary(region, *growCut, host);
         } // freeing the automaton stores the result
         if (aborted) {
             // The split components lie partly outside the undecided area that an undo covers.
