@@ -229,6 +229,21 @@ void BM_DocumentQuarterTurnJpeg(benchmark::State& state)
 }
 BENCHMARK(BM_DocumentQuarterTurnJpeg)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// What velmora-cli rotate-right does with a JPEG: the file's coefficients turned, no pixel decoded.
+void BM_FileQuarterTurnJpeg(benchmark::State& state)
+{
+    if (!Ready(state))
+        return;
+    const std::string target = Files().Dir.filePath("fileturned.jpg").toStdString();
+    for (auto _ : state) {
+        int width = 0, height = 0;
+        std::string failure;
+        benchmark::DoNotOptimize(TQpGraphicsImage::TurnJpegFile(
+            Files().Jpeg, target, TQpGraphicsImage::TTurn::Right, width, height, failure));
+    }
+}
+BENCHMARK(BM_FileQuarterTurnJpeg)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void BM_JpegtranRotate90(benchmark::State& state)
 {
     if (!Ready(state))
