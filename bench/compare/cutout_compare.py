@@ -4,8 +4,9 @@ OpenCV's marker watershed seeded from the same marks (and optionally grabCut: fi
 probably background), with intersection over union against truth.png. Every figure is the best of a few runs.
 
 - GrowCut alone: Prepare to Run returning 0 with the commit loop, and freeing (the cutout benchmark).
-- velmora-cli cutout: the whole command (reading, separating with commits shown, boundary pass, writing the
-  labels) less a plain read and write of the same photo (velmora-cli mirror), and its peak memory.
+- velmora-cli cutout: the whole command (reading photo and marks, separating with commits shown, boundary
+  pass, writing the labels as BMP) less a plain read and write of the same photo (velmora-cli mirror to a
+  BMP), and its peak memory.
 
 Velmora runs on one core (taskset -c 0) and on two; OpenCV on one thread, as the watershed has no other.
 Then the box mean at radius 243 on 12 megapixels against OpenCV's blur with the same window.
@@ -92,12 +93,18 @@ def make_12mp_case(source, target):
 
 
 def bench_times(bench, cases_dir, pin):
-    """Best GrowCut time per case folder, in seconds."""
+    """Best GrowCut time per case folder, in seconds; none from a benchmark that does not know them."""
     env = dict(os.environ, VELMORA_CUTOUT_CASES=cases_dir)
-    out = subprocess.run(pin + [bench, "--benchmark_filter=^GrowCutCase/", "--benchmark_format=json"],
-                         check=True, capture_output=True, text=True, env=env).stdout
     times = {}
-    for b in json.loads(out)["benchmarks"]:
+    if not os.path.exists(bench):
+        return times
+    out = subprocess.run(pin + [bench, "--benchmark_filter=^GrowCutCase/", "--benchmark_format=json"],
+                         capture_output=True, text=True, env=env).stdout
+    try:
+        benchmarks = json.loads(out)["benchmarks"]
+    except ValueError:
+        return times  # a benchmark without these cases
+    for b in benchmarks:
         if b.get("run_type") == "aggregate":
             continue
         case = b["name"].split("/")[1]
@@ -162,10 +169,11 @@ def main():
                 return markers == 1
             ws_time, ws = best_of(repeats, watershed)
 
-            labels = os.path.join(tmp, "labels.png")
+            # Uncompressed output on both sides: a PNG writer's compression would outweigh the rest.
+            labels = os.path.join(tmp, "labels.bmp")
             cutout = [cli, "cutout", os.path.join(folder, "image.png"), os.path.join(folder, "marks.png"),
                       "--labels", labels]
-            plain = [cli, "mirror", os.path.join(folder, "image.png"), os.path.join(tmp, "plain.png")]
+            plain = [cli, "mirror", os.path.join(folder, "image.png"), os.path.join(tmp, "plain.bmp")]
             net = {}
             peak = float("nan")
             for pin in (one_core, []):
@@ -195,7 +203,7 @@ def main():
                   f"{net[0]:8.3f}{net[0] / ws_time:5.2f}x {iou(ours, truth):7.4f} {peak:8.0f}" + extra,
                   flush=True)
 
-    if not args.no_box_mean:
+    if not args.no_box_mean and os.path.exists(bench):
         out = subprocess.run([bench, "--benchmark_filter=BoxMean12MP/243", "--benchmark_format=json"],
                              check=True, capture_output=True, text=True).stdout
         ours = min(b["real_time"] for b in json.loads(out)["benchmarks"]) / 1000.0
