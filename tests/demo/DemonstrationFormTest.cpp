@@ -1,4 +1,5 @@
 #include "../support/QtApplication.h"
+#include "ModalPress.h"
 #include "StillPointer.h"
 #include "core/QpSDF.h"
 #include "demo/QpDemonstrationForm.h"
@@ -101,16 +102,6 @@ TEST(DemoListPicture, FitsCentresAndFrames)
     const QImage fallback = DemoListPicture(QImage());
     EXPECT_EQ(fallback.size(), QSize(kDemoPictureSide, kDemoPictureSide));
     EXPECT_EQ(fallback.pixel(0, 0) & 0xFFFFFF, kDemoPictureFrame);
-}
-
-// Presses a button of the modal window once it shows.
-void PressInWindow(const char* button)
-{
-    QTimer::singleShot(0, [button] {
-        QWidget* window = QApplication::activeModalWidget();
-        ASSERT_NE(window, nullptr);
-        window->findChild<QPushButton*>(QString::fromLatin1(button))->click();
-    });
 }
 
 TEST_F(DemonstrationForm, IndexAdvancesWhenTheStartIsRefusedAndStopsAtTheLast)

@@ -1,3 +1,4 @@
+#include "ModalPress.h"
 #include "StillPointer.h"
 #include "demo/QpDemonstrationModule.h"
 #include "documents/DocumentTestSupport.h"
@@ -10,16 +11,7 @@ namespace {
 
 using testdoc::EditorTest;
 
-void PressInWindow(const char* button)
-{
-    QTimer::singleShot(0, [button] {
-        QWidget* window = QApplication::activeModalWidget();
-        ASSERT_NE(window, nullptr);
-        window->findChild<QPushButton*>(QString::fromLatin1(button))->click();
-    });
-}
-
-TEST_F(EditorTest, APlugInPhotoClosedForADemonstrationComesBackWhenTheWindowClosesWithoutAStart)
+TEST_F(EditorTest, TheListReopensAfterADemonstrationAndClosingItBringsBackThePlugInPhoto)
 {
     const QString folder = m_dir.filePath("Demo");
     ASSERT_TRUE(QDir().mkpath(folder));
@@ -37,14 +29,15 @@ TEST_F(EditorTest, APlugInPhotoClosedForADemonstrationComesBackWhenTheWindowClos
     EXPECT_EQ(module.ReopenDocument, photo);
     EXPECT_EQ(m_application->Title(), "Velmora - Wait");
 
-    // Stopped without reopening the list, as after a start by name.
-    module.ReopenList = false;
+    // A demonstration started from the window opens the window again when it ends.
     module.Player().RequestStop();
     EXPECT_FALSE(module.Player().IsPlaying());
     EXPECT_EQ(m_application->Title(), "Velmora");
+    EXPECT_FALSE(module.ReopenList);
+    ASSERT_EQ(m_application->DeferredCallCount(), 1);
 
     PressInWindow("CloseButton");
-    module.ShowDemonstrations();
+    QCoreApplication::sendPostedEvents();
     ASSERT_EQ(Editor->DocumentCount(), 1);
     EXPECT_EQ(Editor->ActiveDocument()->FileName(), photo);
     EXPECT_TRUE(module.ReopenDocument.isEmpty());
