@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -111,8 +112,13 @@ public:
 
     TCommitPainter(TMarkedRegion& region, TChangedTiles& shown) : m_region(region), m_shown(shown)
     {
-        if (std::thread::hardware_concurrency() > 1)
+        if (std::thread::hardware_concurrency() <= 1)
+            return;
+        try {
             m_thread = std::thread([this] { Work(); });
+        } catch (const std::system_error&) {
+            // No thread to be had: every batch is applied in place.
+        }
     }
     ~TCommitPainter()
     {
