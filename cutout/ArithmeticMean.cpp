@@ -133,16 +133,48 @@ void ColumnRun(const std::uint8_t* column, std::ptrdiff_t height, std::ptrdiff_t
 #endif
 
 // The second pass over the rows of one tile: `lane` floats per column, `stride` apart; the means go to
-// `target`, `columnBytes` apart per column. `sum` holds `lane` floats rounded up to four.
+// `target`, `columnBytes` apart per column. Sixteen rows' sums at a time stay in registers along the
+// whole row; `sum` holds those of the rest.
 void RowRun(const float* tile, std::size_t stride, std::size_t lane, std::ptrdiff_t width,
             std::ptrdiff_t radius, const float* counts, float* sum, std::uint8_t* target,
             std::size_t columnBytes)
 {
-    std::fill(sum, sum + lane, 0.0f);
     const std::ptrdiff_t firstLast = std::min(radius - 1, width - 1);
+    std::size_t done = 0;
+#if defined(__SSE2__)
+    for (; done + 16 <= lane; done += 16) {
+        const float* column = tile + done;
+        __m128 s[4] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
+        for (std::ptrdiff_t i = 0; i <= firstLast; ++i)
+            for (int k = 0; k < 4; ++k)
+                s[k] = _mm_add_ps(s[k], _mm_loadu_ps(column + static_cast<std::size_t>(i) * stride + 4 * k));
+        for (std::ptrdiff_t d = 0; d < width; ++d) {
+            const bool removes = d - radius > 0;
+            const bool adds = d + radius < width;
+            const float* out = column + static_cast<std::size_t>(removes ? d - radius - 1 : 0) * stride;
+            const float* in = column + static_cast<std::size_t>(adds ? d + radius : 0) * stride;
+            const __m128 count = _mm_set1_ps(counts[d]);
+            __m128i quad[4];
+            for (int k = 0; k < 4; ++k) {
+                if (removes)
+                    s[k] = _mm_sub_ps(s[k], _mm_loadu_ps(out + 4 * k));
+                if (adds)
+                    s[k] = _mm_add_ps(s[k], _mm_loadu_ps(in + 4 * k));
+                quad[k] = ScaledBytes4(s[k], count);
+            }
+            const __m128i bytes =
+                _mm_packus_epi16(_mm_packs_epi32(quad[0], quad[1]), _mm_packs_epi32(quad[2], quad[3]));
+            _mm_storeu_si128(
+                reinterpret_cast<__m128i*>(target + static_cast<std::size_t>(d) * columnBytes + done), bytes);
+        }
+    }
+#endif
+    if (done == lane)
+        return;
+    std::fill(sum + done, sum + lane, 0.0f);
     for (std::ptrdiff_t i = 0; i <= firstLast; ++i) {
         const float* in = tile + static_cast<std::size_t>(i) * stride;
-        for (std::size_t j = 0; j < lane; ++j)
+        for (std::size_t j = done; j < lane; ++j)
             sum[j] += in[j];
     }
     for (std::ptrdiff_t d = 0; d < width; ++d) {
@@ -150,26 +182,7 @@ void RowRun(const float* tile, std::size_t stride, std::size_t lane, std::ptrdif
             d - radius > 0 ? tile + static_cast<std::size_t>(d - radius - 1) * stride : nullptr;
         const float* in = d + radius < width ? tile + static_cast<std::size_t>(d + radius) * stride : nullptr;
         std::uint8_t* means = target + static_cast<std::size_t>(d) * columnBytes;
-        std::size_t j = 0;
-#if defined(__SSE2__)
-        const __m128 r = _mm_set1_ps(counts[d]);
-        for (; j + 16 <= lane; j += 16) {
-            __m128i quad[4];
-            for (int k = 0; k < 4; ++k) {
-                __m128 s = _mm_loadu_ps(sum + j + 4 * k);
-                if (out)
-                    s = _mm_sub_ps(s, _mm_loadu_ps(out + j + 4 * k));
-                if (in)
-                    s = _mm_add_ps(s, _mm_loadu_ps(in + j + 4 * k));
-                _mm_storeu_ps(sum + j + 4 * k, s);
-                quad[k] = ScaledBytes4(s, r);
-            }
-            const __m128i bytes =
-                _mm_packus_epi16(_mm_packs_epi32(quad[0], quad[1]), _mm_packs_epi32(quad[2], quad[3]));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(means + j), bytes);
-        }
-#endif
-        for (; j < lane; ++j) {
+        for (std::size_t j = done; j < lane; ++j) {
             if (out)
                 sum[j] -= out[j];
             if (in)
