@@ -1,10 +1,16 @@
+// The demonstration and demo editor modules in a program with a main window and an editor.
 #include "ModalPress.h"
 #include "StillPointer.h"
+#include "demo/QpDemoEditorForm.h"
+#include "demo/QpDemoEditorModule.h"
 #include "demo/QpDemonstrationModule.h"
 #include "documents/DocumentTestSupport.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 
 namespace {
@@ -41,6 +47,38 @@ TEST_F(EditorTest, TheListReopensAfterADemonstrationAndClosingItBringsBackThePlu
     ASSERT_EQ(Editor->DocumentCount(), 1);
     EXPECT_EQ(Editor->ActiveDocument()->FileName(), photo);
     EXPECT_TRUE(module.ReopenDocument.isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EditorTest, TheHiddenDemoItemsShortcutOpensOneEditorOverTheMainWindow)
+{
+    TQpDemonstrationModule demonstration(std::make_unique<TStillPointer>());
+    TQpDemoEditorModule module;
+    ASSERT_NE(module.DemoMenuItem, nullptr);
+    EXPECT_FALSE(module.DemoMenuItem->isVisible());
+    const QList<QAction*> items = MainForm->FileMenuItem->actions();
+    EXPECT_EQ(items.indexOf(module.DemoMenuItem) + 1, items.indexOf(MainForm->FileMenuSeparator));
+
+    const QKeySequence keys(Qt::CTRL | Qt::SHIFT | Qt::Key_D);
+    QShortcut* shortcut = nullptr;
+    for (QShortcut* candidate : MainForm->findChildren<QShortcut*>())
+        if (candidate->key() == keys)
+            shortcut = candidate;
+    ASSERT_NE(shortcut, nullptr);
+    EXPECT_TRUE(shortcut->isEnabled());
+    QMetaObject::invokeMethod(shortcut, "activated");
+    TQpDemoEditorForm* editor = module.Editor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->parentWidget(), MainForm);
+    EXPECT_TRUE(editor->windowFlags().testFlag(Qt::Tool));
+    editor->close();
+    module.DemoMenuItem->trigger();
+    EXPECT_EQ(module.Editor(), editor);
+    EXPECT_TRUE(editor->isVisible());
 }
 
 } // namespace
