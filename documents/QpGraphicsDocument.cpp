@@ -81,6 +81,8 @@ void TQpGraphicsDocument::Opened()
 {
     for (TQpGraphicsTool* tool : TQpGraphicsEditor::Tools())
         tool->DocumentOpened(this);
+    // Copying a large photo twice at the first stroke would hold the window up for a moment.
+    PrepareEditAhead();
 }
 
 void TQpGraphicsDocument::BeginEdit(TQpGraphicsTool* tool)

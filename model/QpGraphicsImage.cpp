@@ -12,7 +12,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <sys/stat.h>
+#include <system_error>
 
 using platform::TImageCodec;
 using platform::TImageMetadata;
@@ -74,7 +76,19 @@ TQpGraphicsImage::TQpGraphicsImage()
 {
 }
 
-TQpGraphicsImage::~TQpGraphicsImage() = default;
+// The original and the undo base being copied on a second thread, which only reads the current pixels
+// and writes into these pages.
+struct TQpGraphicsImage::TEditCopies
+{
+    std::unique_ptr<TQpLTBitmap> Original = std::make_unique<TQpLTBitmap>();
+    TQpPixelBuffer UndoBase;
+    std::future<void> Done; // last: waited for before the pages go
+};
+
+TQpGraphicsImage::~TQpGraphicsImage()
+{
+    DropEditCopiesAhead();
+}
 
 namespace {
 
@@ -222,6 +236,7 @@ void TQpGraphicsImage::AdoptLoaded(std::unique_ptr<TQpLTBitmap> image)
 {
     // Until the first edit the loaded pixels are also the original and the undo base: copying a large
     // photograph twice would cost more than decoding it.
+    DropEditCopiesAhead();
     m_current = std::move(image);
     m_original = std::make_unique<TQpLTBitmap>();
     m_undoBase.Release();
@@ -240,10 +255,47 @@ TQpPixelBuffer& TQpGraphicsImage::UndoBase()
     return m_undoBase;
 }
 
+void TQpGraphicsImage::PrepareEditAhead()
+{
+    const TQpPixels* pixels = m_current->GetPixels();
+    if (!m_shared || m_editCopiesAhead || !pixels || pixels->Format != pfBGR24)
+        return;
+    // The pages are had here; the other thread only fills them.
+    auto copies = std::make_unique<TEditCopies>();
+    if (!copies->Original->SetSize(pixels->Width, pixels->Height, pixels->Format) ||
+        !copies->UndoBase.SetFormatAndBounds(pfBGR24, pixels->GetBounds()))
+        return;
+    TQpPixels* original = copies->Original->GetPixels();
+    TQpPixels* base = &copies->UndoBase;
+    try {
+        copies->Done = std::async(std::launch::async, [pixels, original, base] {
+            original->CopyRect(0, 0, pixels->GetBounds(), *pixels);
+            base->CopyFrom(*pixels);
+        });
+    } catch (const std::system_error&) {
+        return; // no thread: the first edit copies
+    }
+    m_editCopiesAhead = std::move(copies);
+}
+
+void TQpGraphicsImage::DropEditCopiesAhead()
+{
+    if (m_editCopiesAhead)
+        m_editCopiesAhead->Done.wait();
+    m_editCopiesAhead.reset();
+}
+
 void TQpGraphicsImage::PrepareEdit()
 {
     if (!m_shared)
         return;
+    if (std::unique_ptr<TEditCopies> copies = std::move(m_editCopiesAhead)) {
+        copies->Done.wait();
+        m_original = std::move(copies->Original);
+        m_undoBase = std::move(copies->UndoBase);
+        m_shared = false;
+        return;
+    }
     std::unique_ptr<TQpLTBitmap> original = m_current->Clone();
     m_original = original ? std::move(original) : std::make_unique<TQpLTBitmap>();
     m_shared = false;

@@ -54,6 +54,9 @@ public:
     // pixels change: an edit session does it on starting, and whoever changes CurrentPixels outside a
     // session calls it first. After a failed copy the original is empty, as after a failed load of it.
     void PrepareEdit();
+    // Starts making those copies on a second thread, so that the first edit of a large photo waits at
+    // most for what is left of them. Until PrepareEdit takes them the image stays shared.
+    void PrepareEditAhead();
     // Whether the original image and the undo base are still the current image itself.
     bool CopiesShared() const { return m_shared; }
     TQpGraphicsDocumentProperties& Metadata() { return m_metadata; }
@@ -174,6 +177,10 @@ private:
     // The orientation of what `turn` makes of an image shown upright by `orientation`.
     static int ComposeOrientation(int orientation, TTurn turn);
 
+    // Waits for the copies under way and drops them: the current image is about to change under them.
+    void DropEditCopiesAhead();
+    struct TEditCopies;
+
     std::unique_ptr<TQpLTBitmap> m_current;
     std::unique_ptr<TQpLTBitmap> m_original; // empty while shared
     TQpPixelBuffer m_undoBase;               // released while shared
@@ -191,4 +198,5 @@ private:
     TQpCustomProperties m_fileMetadata;
     TQpRect m_cropRect;
     std::unique_ptr<platform::TJpegCodec> m_codec;
+    std::unique_ptr<TEditCopies> m_editCopiesAhead; // last: waited for before the images go
 };

@@ -181,6 +181,7 @@ void TQpGraphicsImage::SettleCodecOrientation()
 
 bool TQpGraphicsImage::Turn(TTurn turn, bool notify)
 {
+    DropEditCopiesAhead();
     const int w = Width();
     const int h = Height();
     if (m_current->IsEmpty() || !ApplyTurn(*m_current, turn))
@@ -229,6 +230,7 @@ bool TQpGraphicsImage::FlipVertical()
 
 void TQpGraphicsImage::Crop(const TQpRect& rect)
 {
+    DropEditCopiesAhead();
     const TQpRect r = IntersectRect(rect, TQpRect{0, 0, Width(), Height()});
     if (r.IsEmpty() || !m_current->Crop(r))
         return;
@@ -246,6 +248,7 @@ void TQpGraphicsImage::Crop(const TQpRect& rect)
 bool TQpGraphicsImage::ResizeImage(int width, int height, bool includeOriginal, bool scaleCropRect,
                                    const TPixelResampler* resampler)
 {
+    DropEditCopiesAhead();
     const int w = Width();
     const int h = Height();
     if (w < 1 || h < 1)
@@ -289,6 +292,7 @@ bool TQpGraphicsImage::ResizeImage(int width, int height, bool includeOriginal, 
 
 bool TQpGraphicsImage::SetImageSize(int width, int height, bool includeOriginal)
 {
+    DropEditCopiesAhead();
     m_sizeRefusal = platform::RefuseImageSize(width, height, includeOriginal ? 3 : 2);
     if (!m_sizeRefusal.empty())
         return false;
