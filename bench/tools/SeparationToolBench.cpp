@@ -1,7 +1,7 @@
 // The separation tool on a 12-megapixel photograph, offscreen but with its real editor, view and
 // repaints: the whole Separate with the shared case's marks, the longest stretch without message
-// processing, the peak memory, each background effect applied to the shown result, and the undo and
-// redo of one brush stroke.
+// processing, the peak memory, an Abort's answer, each background effect applied to the shown result, and the
+// undo and redo of one brush stroke.
 
 #include "documents/QpGraphicsDocument.h"
 #include "documents/QpGraphicsEditor.h"
@@ -10,6 +10,7 @@
 #include "framework/MessageBox.h"
 #include "framework/QpApplication.h"
 #include "framework/ToolPanelModule.h"
+#include "tools/separation/SeparationFrame.h"
 #include "tools/separation/SeparationTool.h"
 
 #include <benchmark/benchmark.h>
@@ -20,6 +21,7 @@
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 
 #include <cmath>
 #include <fstream>
@@ -132,11 +134,31 @@ private:
             return;
         editor->SetActiveTool(tool);
         QCoreApplication::processEvents();
+        m_path = path;
         m_ok = true;
     }
 
+public:
+    // Opens the photo again and returns to the event loop for `pauseMs`, as a user looks before the
+    // first stroke; false when it did not open.
+    bool Reopen(int pauseMs)
+    {
+        TQpDocument* document = nullptr;
+        if (!QpGraphicsEditor->OpenFile(m_path, document, false) || !document)
+            return false;
+        QpGraphicsEditor->SetActiveTool(QpSeparationTool);
+        QElapsedTimer clock;
+        clock.start();
+        do
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        while (clock.elapsed() < pauseMs);
+        return true;
+    }
+
+private:
     std::unique_ptr<QApplication> m_qt;
     QTemporaryDir m_dir;
+    QString m_path;
     QImage m_marks;
     std::unique_ptr<TQpApplication> m_application;
     TQuietHost m_quietHost;
@@ -175,10 +197,12 @@ private:
     long m_passes = 0;
 };
 
+// The whole Separate, the first of them the first edit of the photo after a user's half second of
+// looking at it: the longest stretch without message processing covers the edit's copies too.
 void Separate12MP(benchmark::State& state)
 {
     TBench& bench = TBench::Instance();
-    if (!bench.Ok()) {
+    if (!bench.Ok() || !bench.Reopen(500)) {
         state.SkipWithError("shared cutout case missing");
         return;
     }
@@ -202,6 +226,42 @@ void Separate12MP(benchmark::State& state)
     state.counters["longest_gap_ms"] = longest;
     state.counters["message_passes"] = double(passes);
     state.counters["peak_extra_MB"] = peak / 1024.0;
+}
+
+// Abort pressed a second into Separate: how long until the run has stopped and its step is undone, and
+// the longest stretch without message processing on the way.
+void Abort12MP(benchmark::State& state)
+{
+    TBench& bench = TBench::Instance();
+    if (!bench.Ok()) {
+        state.SkipWithError("shared cutout case missing");
+        return;
+    }
+    TQpSeparationTool& tool = bench.Tool();
+    double answered = 0;
+    double longest = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        bench.PutMarksBack();
+        state.ResumeTiming();
+        QElapsedTimer clock;
+        qint64 pressed = -1;
+        QTimer::singleShot(1000, [&] {
+            pressed = clock.nsecsElapsed();
+            tool.Frame()->AbortTBXButton->click();
+        });
+        TMessageGaps gaps;
+        clock.start();
+        tool.Separate();
+        if (pressed < 0) {
+            state.SkipWithError("the separation ended before Abort");
+            return;
+        }
+        answered = std::max(answered, (clock.nsecsElapsed() - pressed) / 1e6);
+        longest = std::max(longest, gaps.LongestMs());
+    }
+    state.counters["abort_to_undone_ms"] = answered;
+    state.counters["longest_gap_ms"] = longest;
 }
 
 // The tool with a separation's result shown in the Effect regime; null, the benchmark skipped, without
@@ -314,6 +374,7 @@ void UndoRedoStroke12MP(benchmark::State& state)
 }
 
 BENCHMARK(Separate12MP)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(Abort12MP)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(ApplyEffect12MP)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BlurLevel5Rebuild12MP)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(UndoRedoStroke12MP)->Unit(benchmark::kMillisecond);
