@@ -110,25 +110,13 @@ VELMORA_AVX2 inline __m256i JoinInt(__m128i low, __m128i high)
     return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
 }
 
-// Eight filtered pixels whose taps all lie inside the picture, written as 24 bytes of BGR.
-VELMORA_AVX2 void FilterEight(const TRotationJob& job, TQuad& low, TQuad& high, std::ptrdiff_t ahead,
-                              std::uint8_t* out)
+// Eight filtered pixels from their tap weights and the byte offsets of their taps (fx, fy) from `base`,
+// written as 24 bytes of BGR.
+VELMORA_AVX2 inline void BlendEight(const TRotationJob& job, __m256 w00, __m256 w01, __m256 w10, __m256 w11,
+                                    const std::uint8_t* base, const int* offsets, std::ptrdiff_t ahead,
+                                    std::uint8_t* out)
 {
-    Weights(low);
-    Weights(high);
-    // Byte offsets of each tap (fx, fy) from the first lane's, exact in double whatever the picture's
-    // size; neighbouring destination pixels read neighbouring source pixels, so the differences are small.
     const std::ptrdiff_t stride = job.Source.Stride;
-    const __m256d strideD = _mm256_set1_pd(job.Source.Stride), three = _mm256_set1_pd(3.0);
-    const __m256d offLow = _mm256_add_pd(_mm256_mul_pd(low.Fy, strideD), _mm256_mul_pd(low.Fx, three));
-    const __m256d offHigh = _mm256_add_pd(_mm256_mul_pd(high.Fy, strideD), _mm256_mul_pd(high.Fx, three));
-    const double first = _mm256_cvtsd_f64(offLow);
-    const __m256d firstD = _mm256_set1_pd(first);
-    alignas(32) int offsets[8];
-    _mm_store_si128(reinterpret_cast<__m128i*>(offsets), _mm256_cvtpd_epi32(_mm256_sub_pd(offLow, firstD)));
-    _mm_store_si128(reinterpret_cast<__m128i*>(offsets + 4),
-                    _mm256_cvtpd_epi32(_mm256_sub_pd(offHigh, firstD)));
-    const std::uint8_t* base = job.Source.PixelPtr(0, 0) + static_cast<std::ptrdiff_t>(first);
     // The source rows are far apart in memory and each is read only for a short stretch, which no hardware
     // prefetcher follows: ask for the ends of this group's taps some rows further down.
     const auto prefetch = [](const std::uint8_t* at, std::ptrdiff_t by) {
@@ -147,8 +135,6 @@ VELMORA_AVX2 void FilterEight(const TRotationJob& job, TQuad& low, TQuad& high, 
     const __m256i channels[3] = {_mm256_unpacklo_epi64(bg01, bg23), _mm256_unpackhi_epi64(bg01, bg23),
                                  _mm256_unpacklo_epi64(r01, r23)};
 
-    const __m256 w00 = Join(low.W00, high.W00), w01 = Join(low.W01, high.W01);
-    const __m256 w10 = Join(low.W10, high.W10), w11 = Join(low.W11, high.W11);
     // Taps in the scalar order: i outer, j inner. The tap nearest the point is at most half a pixel away
     // on each axis, so its weight, and the total, is above 0.2: the plain code's zero-weight case never
     // arises here. Every channel is a mean of bytes under positive weights, within a few rounding errors
@@ -177,15 +163,40 @@ VELMORA_AVX2 void FilterEight(const TRotationJob& job, TQuad& low, TQuad& high, 
     std::memcpy(out + 20, &tail, 4);
 }
 
+// Byte offsets of each tap (fx, fy) from the first lane's, exact in double whatever the picture's size;
+// neighbouring destination pixels read neighbouring source pixels, so the differences are small.
+VELMORA_AVX2 void FilterEight(const TRotationJob& job, TQuad& low, TQuad& high, std::ptrdiff_t ahead,
+                              std::uint8_t* out)
+{
+    Weights(low);
+    Weights(high);
+    const __m256d strideD = _mm256_set1_pd(job.Source.Stride), three = _mm256_set1_pd(3.0);
+    const __m256d offLow = _mm256_add_pd(_mm256_mul_pd(low.Fy, strideD), _mm256_mul_pd(low.Fx, three));
+    const __m256d offHigh = _mm256_add_pd(_mm256_mul_pd(high.Fy, strideD), _mm256_mul_pd(high.Fx, three));
+    const double first = _mm256_cvtsd_f64(offLow);
+    const __m256d firstD = _mm256_set1_pd(first);
+    alignas(32) int offsets[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(offsets), _mm256_cvtpd_epi32(_mm256_sub_pd(offLow, firstD)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(offsets + 4),
+                    _mm256_cvtpd_epi32(_mm256_sub_pd(offHigh, firstD)));
+    BlendEight(job, Join(low.W00, high.W00), Join(low.W01, high.W01), Join(low.W10, high.W10),
+               Join(low.W11, high.W11), job.Source.PixelPtr(0, 0) + static_cast<std::ptrdiff_t>(first),
+               offsets, ahead, out);
+}
+
+// Where the taps are kPrefetchRows destination rows later, in bytes: every column moves alike.
+std::ptrdiff_t PrefetchAhead(const TRotationJob& job, int column)
+{
+    return static_cast<std::ptrdiff_t>(std::lround(kPrefetchRows * job.Paths.StepY[column])) *
+               job.Source.Stride +
+           3 * static_cast<std::ptrdiff_t>(std::lround(kPrefetchRows * job.Paths.StepX[column]));
+}
+
 VELMORA_AVX2 void RenderBandAvx2(const TRotationJob& job, const TBand& band)
 {
     const int firstColumn = band.FirstColumn, endColumn = band.EndColumn;
     const __m256d lastX = _mm256_set1_pd(job.Width - 1), lastY = _mm256_set1_pd(job.Height - 1);
-    // Where the taps are kPrefetchRows destination rows later, in bytes: every column moves alike.
-    const std::ptrdiff_t ahead =
-        static_cast<std::ptrdiff_t>(std::lround(kPrefetchRows * job.Paths.StepY[firstColumn])) *
-            job.Source.Stride +
-        3 * static_cast<std::ptrdiff_t>(std::lround(kPrefetchRows * job.Paths.StepX[firstColumn]));
+    const std::ptrdiff_t ahead = PrefetchAhead(job, firstColumn);
     for (int y = band.FirstRow; y < band.EndRow; ++y) {
         std::uint8_t* out = job.Dest.PixelPtr(firstColumn, y);
         std::uint8_t* mask = job.Uncovered + static_cast<std::size_t>(y) * job.DestWidth;

@@ -1,7 +1,8 @@
 """Times the free rotation of real photographs by 7.3 degrees with Velmora (Hermite and nearest) and OpenCV's
 warpAffine (cubic and nearest, one and two threads) into the same turned size, uncovered corners white,
 and prints the figures side by side. Each figure is the fastest of several runs, measured inside one
-process per library so that file reading and writing stay out of it. Run through rotation.sh."""
+process per library so that file reading and writing stay out of it; Velmora runs once held to one core
+and once on every core. Run through rotation.sh."""
 
 import argparse
 import math
@@ -79,8 +80,11 @@ def main():
             image.save(source)
             array = numpy.asarray(image)
             for filter_index, interpolation, _ in PAIRS:
-                ours = float(subprocess.check_output(
-                    [args.tool, source, result, str(filter_index), str(DEGREES), str(args.repeats)], text=True))
+                command = [args.tool, source, result, str(filter_index), str(DEGREES), str(args.repeats)]
+                one_core = min(os.sched_getaffinity(0))
+                ours_single = float(subprocess.check_output(
+                    command, text=True, preexec_fn=lambda: os.sched_setaffinity(0, {one_core})))
+                ours = float(subprocess.check_output(command, text=True))
                 opencv = {}
                 for threads in (1, 2):
                     cv2.setNumThreads(threads)
@@ -88,17 +92,17 @@ def main():
                 mine = read_ppm(result)
                 difference = (f"{numpy.abs(mine.astype(int) - theirs.astype(int)).mean():.3f}"
                               if mine.shape == theirs.shape else f"size {mine.shape} vs {theirs.shape}")
-                rows[filter_index].append((label, ours, opencv[1], opencv[2], difference))
+                rows[filter_index].append((label, ours_single, ours, opencv[1], opencv[2], difference))
 
     print(f"OpenCV {cv2.__version__}, {os.cpu_count()} CPUs; turned by {DEGREES} degrees into the bounding box; "
-          f"fastest of {args.repeats} runs, milliseconds. Velmora uses every core (no thread limit).")
+          f"fastest of {args.repeats} runs, milliseconds. Velmora 1c is held to one core, Velmora to every core.")
     for filter_index, _, heading in PAIRS:
-        header = (f"{'case':38} {'Velmora':>9} {'OpenCV 1t':>10} {'OpenCV 2t':>10} {'V/CV 1t':>8} {'V/CV 2t':>8}"
-                  f"   mean |diff|")
+        header = (f"{'case':38} {'Velmora 1c':>10} {'Velmora':>9} {'OpenCV 1t':>10} {'OpenCV 2t':>10}"
+                  f" {'V1c/CV1t':>9} {'V/CV 2t':>8}   mean |diff|")
         print(f"\n{heading}\n{header}\n{'-' * len(header)}")
-        for label, ours, single, double, difference in rows[filter_index]:
-            print(f"{label:38} {ours:9.1f} {single:10.1f} {double:10.1f} {ours / single:8.2f} {ours / double:8.2f}"
-                  f"   {difference}")
+        for label, ours_single, ours, single, double, difference in rows[filter_index]:
+            print(f"{label:38} {ours_single:10.1f} {ours:9.1f} {single:10.1f} {double:10.1f}"
+                  f" {ours_single / single:9.2f} {ours / double:8.2f}   {difference}")
 
 
 if __name__ == "__main__":

@@ -208,6 +208,7 @@ void BM_FreeRotation(benchmark::State& state, int width, int height, int filter)
 }
 BENCHMARK_CAPTURE(BM_FreeRotation, Nearest12MP, 4000, 3000, 0)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK_CAPTURE(BM_FreeRotation, Hermite2MP, 1600, 1200, 2)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_FreeRotation, Hermite12MP, 4240, 2832, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // What one drawn line costs the free rotation tool on a 12-megapixel photo shown fitted in a 1200-pixel
 // wide view: the first line reduces the photo to the view's scale once; every line renders the preview.
