@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -88,6 +89,34 @@ TEST_F(SeparationRunTest, GrowsInCommittedSlicesAndLeavesTheBoundary)
     EXPECT_EQ(Rows(true), (std::vector<int>{1, 0, 6, 6, 0, 2}));
     for (int x = 0; x < 6; ++x)
         EXPECT_EQ(Pixels->PixelPtr(x, 0)[1], x < 3 ? 90 : 255) << x;
+}
+
+TEST_F(SeparationRunTest, BoundaryOnAWideFieldFollowsTheResultInEveryColumn)
+{
+    // Wide enough for several groups and bands of columns in the boundary pass.
+    const int width = 1300, height = 4;
+    std::vector<int> labels(static_cast<std::size_t>(width * height), 0);
+    for (int x = 0; x < width; x += 200)
+        labels[static_cast<std::size_t>((x / 200 % 2 == 0 ? 0 : height - 1) * width + x)] = x / 200 % 2 + 1;
+    labels[static_cast<std::size_t>(height * width - 1)] = 2;
+    Make(width, height, labels);
+    ASSERT_EQ(RunSeparation(Region, TSeparationRegime::Full, Host).Outcome, TSeparationOutcome::Separated);
+    int boundaries = 0;
+    for (int x = 0; x < width; ++x)
+        for (int y = 0; y < height; ++y) {
+            if (labels[static_cast<std::size_t>(y * width + x)] != 0)
+                continue;
+            const int own = Region.StoredLabel(x, y);
+            bool boundary = false;
+            for (const auto& [dx, dy] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}})
+                if (x + dx >= 0 && x + dx < width && y + dy >= 0 && y + dy < height)
+                    boundary |= Region.StoredLabel(x + dx, y + dy) != own;
+            boundaries += boundary;
+            ASSERT_EQ(Region.Label(x, y), boundary ? kLabelBoundary : kLabelUnmarked) << x << "," << y;
+            ASSERT_EQ(Pixels->PixelPtr(x, y)[0], boundary ? 255 : 90) << x << "," << y;
+        }
+    EXPECT_GT(boundaries, 6 * height);
+    ExpectCountsMatchPoints();
 }
 
 TEST_F(SeparationRunTest, WithoutBothMarksNothingRuns)
