@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <ostream>
 
 // The X headers last: their macros clash with Qt's and GoogleTest's names.
@@ -144,11 +145,6 @@ const TLesson kLessons[] = {
          ASSERT_EQ(result.size(), photo.size());
          EXPECT_GT(MeanGrey(result), MeanGrey(photo) + 15) << "the photo did not get brighter";
      }},
-    {"original", "astronaut.jpg",
-     [](const QImage& photo, const QImage& result) {
-         ASSERT_EQ(result.size(), photo.size());
-         EXPECT_EQ(Differing(result, photo, photo.rect()), 0) << "the undone photo is not the original";
-     }},
 };
 
 class BundledLessonsTest : public ::testing::TestWithParam<TLesson>
@@ -176,7 +172,9 @@ protected:
 
     void ExpectEnded()
     {
-        ASSERT_TRUE(m_program.waitForFinished(60000)) << "the lesson did not end";
+        // A process seen to finish already is not waited for again.
+        ASSERT_TRUE(m_program.state() == QProcess::NotRunning || m_program.waitForFinished(60000))
+            << "the lesson did not end";
         ASSERT_EQ(m_program.exitCode(), 0) << m_program.readAllStandardError().toStdString();
     }
 
@@ -225,6 +223,43 @@ QStringList WindowTitles(Display* display)
     return titles;
 }
 
+// The original-image lesson brightens the photo, holds the original's button and undoes: the view shows
+// the photo as loaded while the button is held, and the saved photo is the one loaded.
+TEST_F(BundledLessonsTest, OriginalShowsWhileItsButtonIsHeldAndUndoRestoresThePhoto)
+{
+    Play(QStringLiteral("original"));
+    QRect shown;
+    std::optional<double> loaded;
+    bool brightened = false;
+    int returns = 0;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 30000 && !m_program.waitForFinished(50)) {
+        const QImage shot = m_x.Grab();
+        if (shown.isEmpty()) {
+            const QRect photo = ShownPhoto(shot);
+            shown = photo.width() > 200 && photo.height() > 200 ? photo.adjusted(60, 60, -60, -60) : QRect();
+        }
+        if (!shown.isEmpty()) {
+            const double mean = MeanGrey(shot.copy(shown));
+            loaded = loaded.value_or(mean);
+            if (!brightened && mean > *loaded + 8) {
+                brightened = true;
+            } else if (brightened && mean < *loaded + 3) {
+                brightened = false;
+                ++returns;
+            }
+        }
+    }
+    // Once while the button is held, once after the undo.
+    EXPECT_GE(returns, 2) << "the view never showed the original while brightened";
+    ExpectEnded();
+    const QImage photo = DemoPhoto("astronaut.jpg");
+    const QImage result = QImage(m_output).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(result.size(), photo.size());
+    EXPECT_EQ(Differing(result, photo, photo.rect()), 0) << "the undone photo is not the one loaded";
+}
+
 TEST_F(BundledLessonsTest, PlaysInGermanWithItsGermanTitle)
 {
     Play(QStringLiteral("crop"), 1031);
@@ -233,10 +268,8 @@ TEST_F(BundledLessonsTest, PlaysInGermanWithItsGermanTitle)
     bool german = false;
     QElapsedTimer timer;
     timer.start();
-    while (!german && m_program.state() == QProcess::Running && timer.elapsed() < 30000) {
+    while (!german && timer.elapsed() < 30000 && !m_program.waitForFinished(100))
         german = WindowTitles(display).filter(QStringLiteral("Ein Foto zuschneiden")).size() > 0;
-        QThread::msleep(100);
-    }
     XCloseDisplay(display);
     EXPECT_TRUE(german) << "the window never showed the German title";
     ExpectEnded();
