@@ -187,8 +187,8 @@ protected:
 TEST_P(BundledLessonsTest, PlaysToItsEndAndLeavesWhatItPromises)
 {
     const TLesson& lesson = GetParam();
-    Play(QLatin1String(lesson.Script));
-    ExpectEnded();
+    ASSERT_NO_FATAL_FAILURE(Play(QLatin1String(lesson.Script)));
+    ASSERT_NO_FATAL_FAILURE(ExpectEnded());
     const QImage photo = DemoPhoto(lesson.Photo);
     ASSERT_FALSE(photo.isNull());
     const QImage result = QImage(m_output).convertToFormat(QImage::Format_RGB32);
@@ -227,7 +227,7 @@ QStringList WindowTitles(Display* display)
 // the photo as loaded while the button is held, and the saved photo is the one loaded.
 TEST_F(BundledLessonsTest, OriginalShowsWhileItsButtonIsHeldAndUndoRestoresThePhoto)
 {
-    Play(QStringLiteral("original"));
+    ASSERT_NO_FATAL_FAILURE(Play(QStringLiteral("original")));
     QRect shown;
     std::optional<double> loaded;
     bool brightened = false;
@@ -253,7 +253,7 @@ TEST_F(BundledLessonsTest, OriginalShowsWhileItsButtonIsHeldAndUndoRestoresThePh
     }
     // Once while the button is held, once after the undo.
     EXPECT_GE(returns, 2) << "the view never showed the original while brightened";
-    ExpectEnded();
+    ASSERT_NO_FATAL_FAILURE(ExpectEnded());
     const QImage photo = DemoPhoto("astronaut.jpg");
     const QImage result = QImage(m_output).convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(result.size(), photo.size());
@@ -262,7 +262,7 @@ TEST_F(BundledLessonsTest, OriginalShowsWhileItsButtonIsHeldAndUndoRestoresThePh
 
 TEST_F(BundledLessonsTest, PlaysInGermanWithItsGermanTitle)
 {
-    Play(QStringLiteral("crop"), 1031);
+    ASSERT_NO_FATAL_FAILURE(Play(QStringLiteral("crop"), 1031));
     Display* display = XOpenDisplay(m_x.Display().toLocal8Bit().constData());
     ASSERT_NE(display, nullptr);
     bool german = false;
@@ -272,7 +272,7 @@ TEST_F(BundledLessonsTest, PlaysInGermanWithItsGermanTitle)
         german = WindowTitles(display).filter(QStringLiteral("Ein Foto zuschneiden")).size() > 0;
     XCloseDisplay(display);
     EXPECT_TRUE(german) << "the window never showed the German title";
-    ExpectEnded();
+    ASSERT_NO_FATAL_FAILURE(ExpectEnded());
     const QImage result(m_output);
     EXPECT_NEAR(result.width(), 191, 2);
     EXPECT_NEAR(result.height(), 271, 2);
