@@ -65,15 +65,14 @@ void TMarkedRegion::Resize(int width, int height)
     m_width = 0;
     m_height = 0;
     m_pointCount = 0;
-    m_points = {};
+    m_points.Free();
     m_backupPages.Free();
     m_fillStack = {};
     m_blurValid = false;
     m_blurTried = false;
     const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     // Both grids start as zero bytes (every label 0), so only the counts need setting.
-    m_points.resize(count);
-    if (!m_backupPages.Allocate(count * sizeof(TPointRecord)))
+    if (!m_points.Allocate(count) || !m_backupPages.Allocate(count * sizeof(TPointRecord)))
         throw std::bad_alloc();
     m_width = width;
     m_height = height;
@@ -84,16 +83,16 @@ void TMarkedRegion::Resize(int width, int height)
     }
 }
 
-void TMarkedRegion::ClearPoints(TPointGrid& points, TLabelCounts& counts) const
+void TMarkedRegion::ClearPoints()
 {
-    std::fill(points.begin(), points.end(), TPointRecord{});
-    counts.fill(0);
-    counts[0] = static_cast<std::uint32_t>(m_pointCount);
+    std::fill(m_points.begin(), m_points.end(), TPointRecord{});
+    m_counts.fill(0);
+    m_counts[0] = static_cast<std::uint32_t>(m_pointCount);
 }
 
 void TMarkedRegion::ClearAll()
 {
-    ClearPoints(m_points, m_counts);
+    ClearPoints();
     if (m_pointCount > 0)
         std::memset(m_backupPages.Data(), 0, m_pointCount * sizeof(TPointRecord));
     m_backupCounts = m_counts;
@@ -101,7 +100,7 @@ void TMarkedRegion::ClearAll()
 
 void TMarkedRegion::ClearMarks()
 {
-    ClearPoints(m_points, m_counts);
+    ClearPoints();
 }
 
 TBgr TMarkedRegion::UnderlyingColor(int x, int y) const

@@ -33,6 +33,35 @@ static_assert(sizeof(TPointRecord) == 5, "point records are packed");
 // Points column by column (x outer, y inner).
 using TPointGrid = THugeVector<TPointRecord>;
 
+// The point grid of a field, in fresh zero pages (every label 0): a new field costs no writes, and its
+// pages fault in where points are first written, on whichever thread writes them.
+class TPointPages
+{
+public:
+    // False, and empty, when the system refuses.
+    bool Allocate(std::size_t count)
+    {
+        m_count = 0;
+        if (!m_block.Allocate(count * sizeof(TPointRecord)))
+            return false;
+        m_count = count;
+        return true;
+    }
+    void Free()
+    {
+        m_block.Free();
+        m_count = 0;
+    }
+    TPointRecord* data() const { return reinterpret_cast<TPointRecord*>(m_block.Data()); }
+    TPointRecord* begin() const { return data(); }
+    TPointRecord* end() const { return data() + m_count; }
+    TPointRecord& operator[](std::size_t index) const { return data()[index]; }
+
+private:
+    TPageBlock m_block;
+    std::size_t m_count = 0;
+};
+
 struct TBgr
 {
     std::uint8_t Blue = 0;
@@ -161,7 +190,7 @@ private:
     void Render(std::uint8_t* pixel, const TPointRecord& point, std::uint8_t mode, int x, int y);
     void BuildBlurImage();
     void Resize(int width, int height);
-    void ClearPoints(TPointGrid& points, TLabelCounts& counts) const;
+    void ClearPoints();
     static void Include(TQpRect& rect, int x, int y);
     TQpRect Clip(const TQpRect& rect) const;
     void CopyGrid(const TPointRecord* source, const TQpRect& rect, TPointGrid& grid) const;
@@ -183,7 +212,7 @@ private:
     float m_tint[3] = {1.0f, 1.0f, 1.0f};
     // Fresh zero pages, touched only by a backup: a field that is never backed up costs no page faults.
     TPageBlock m_backupPages;
-    TPointGrid m_points;
+    TPointPages m_points;
     std::size_t m_pointCount = 0;
     TLabelSet m_freeLabels;
 };
