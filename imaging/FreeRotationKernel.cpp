@@ -46,14 +46,17 @@ VELMORA_AVX2 inline void LoadQuad(const TColumnPaths& paths, int x, __m256d y, T
     q.Fy = _mm256_floor_pd(q.Sy);
 }
 
-// Lanes whose four taps all lie inside the picture (bit per lane).
+// Lanes whose four taps all lie inside the picture (bit per lane). The taps are read eight bytes a row,
+// two past the pair, so a pair that ends at the picture's last pixel is left to the plain code.
 VELMORA_AVX2 inline int InsideLanes(const TQuad& q, __m256d lastX, __m256d lastY)
 {
-    const __m256d zero = _mm256_setzero_pd();
+    const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
     const __m256d inside = _mm256_and_pd(
         _mm256_and_pd(_mm256_cmp_pd(q.Fx, zero, _CMP_GE_OQ), _mm256_cmp_pd(q.Fx, lastX, _CMP_LT_OQ)),
         _mm256_and_pd(_mm256_cmp_pd(q.Fy, zero, _CMP_GE_OQ), _mm256_cmp_pd(q.Fy, lastY, _CMP_LT_OQ)));
-    return _mm256_movemask_pd(inside);
+    const __m256d notLast = _mm256_or_pd(_mm256_cmp_pd(_mm256_add_pd(q.Fx, one), lastX, _CMP_LT_OQ),
+                                         _mm256_cmp_pd(_mm256_add_pd(q.Fy, one), lastY, _CMP_LT_OQ));
+    return _mm256_movemask_pd(_mm256_and_pd(inside, notLast));
 }
 
 // Lanes whose nearest source pixel lies inside the picture (bit per lane).
