@@ -82,26 +82,31 @@ TQpDemoEditorForm::~TQpDemoEditorForm()
 void TQpDemoEditorForm::BuildMenus()
 {
     QStyle* look = style();
-    auto action = [this](const QString& text, auto method) {
+    // Named like their fields, so that test drivers find the toolbar buttons.
+    auto action = [this](const char* name, const QString& text, auto method) {
         auto* item = new QAction(text, this);
+        item->setObjectName(QLatin1String(name));
         connect(item, &QAction::triggered, this, method);
         return item;
     };
-    NewAction = action(QStringLiteral("&New"), [this] { New(); });
-    OpenAction = action(QStringLiteral("&Open..."), [this] { OpenWithDialog(); });
+    NewAction = action("NewAction", QStringLiteral("&New"), [this] { New(); });
+    OpenAction = action("OpenAction", QStringLiteral("&Open..."), [this] { OpenWithDialog(); });
     OpenAction->setIcon(look->standardIcon(QStyle::SP_DialogOpenButton));
-    SaveAsAction = action(QStringLiteral("Save &As..."), [this] { SaveWithDialog(); });
+    SaveAsAction = action("SaveAsAction", QStringLiteral("Save &As..."), [this] { SaveWithDialog(); });
     SaveAsAction->setIcon(look->standardIcon(QStyle::SP_DialogSaveButton));
-    ExitAction = action(QStringLiteral("E&xit"), [this] { close(); });
-    AddLanguageAction = action(QStringLiteral("&Add Language"), [this] { AddLanguageWithDialog(); });
-    DeleteLanguageAction = action(QStringLiteral("&Delete Language"), [this] { DeleteLanguage(); });
-    PlayAction = action(QStringLiteral("&Play"), [this] { Play(); });
+    ExitAction = action("ExitAction", QStringLiteral("E&xit"), [this] { close(); });
+    AddLanguageAction =
+        action("AddLanguageAction", QStringLiteral("&Add Language"), [this] { AddLanguageWithDialog(); });
+    DeleteLanguageAction =
+        action("DeleteLanguageAction", QStringLiteral("&Delete Language"), [this] { DeleteLanguage(); });
+    PlayAction = action("PlayAction", QStringLiteral("&Play"), [this] { Play(); });
     PlayAction->setIcon(look->standardIcon(QStyle::SP_MediaPlay));
-    RecordAction = action(QStringLiteral("&Record"), [this] { Record(); });
+    RecordAction = action("RecordAction", QStringLiteral("&Record"), [this] { Record(); });
     RecordAction->setIcon(look->standardIcon(QStyle::SP_DialogYesButton));
-    StopAction = action(QStringLiteral("&Stop"), [this] { Stop(); });
+    StopAction = action("StopAction", QStringLiteral("&Stop"), [this] { Stop(); });
     StopAction->setIcon(look->standardIcon(QStyle::SP_MediaStop));
-    ShowMessagesAction = action(QStringLiteral("Show Messages"), [this](bool on) { SetShowMessages(on); });
+    ShowMessagesAction = action("ShowMessagesAction", QStringLiteral("Show Messages"),
+                                [this](bool on) { SetShowMessages(on); });
     ShowMessagesAction->setCheckable(true);
     ShowMessagesAction->setChecked(m_player.RecordMessages());
 
