@@ -159,6 +159,24 @@ TEST_F(GraphicsEditorTest, FarOutPaintingUsesTheReducedCopyAndFollowsEdits)
     EXPECT_EQ(shown.pixel(at.X, at.Y) & 0xFFFFFF, 0xFF0000u);
 }
 
+TEST_F(GraphicsEditorTest, TheReducedCopyFollowsScatteredChangesAsAFreshReductionWould)
+{
+    TQpGraphicsView* view = OpenInView("dragonfly_12mp.jpg");
+    if (!view)
+        GTEST_SKIP() << "photo missing";
+    view->SetZoom(1, 8);
+    view->Render(QRegion(view->ClientRect()));
+    // Two small changes far apart and a thin column, reported before one paint.
+    Editor->SetActiveTool(Brush);
+    Brush->Fill(view, {70, 70, 75, 77}, 0, 0, 255);
+    Brush->Fill(view, {3001, 2001, 3003, 2002}, 0, 255, 0);
+    Brush->Fill(view, {1500, 3, 1501, 2900}, 255, 0, 0);
+    Brush->EndDocumentEdit();
+    const QImage followed = view->Render(QRegion(view->ClientRect())).copy();
+    view->DocumentView()->GeometryChanged();
+    EXPECT_EQ(view->Render(QRegion(view->ClientRect())), followed);
+}
+
 TEST_F(GraphicsEditorTest, SpaceBorrowsTheHandWhichDragsAndPlusKeyZooms)
 {
     TQpGraphicsView* view = OpenInView("dragonfly_12mp.jpg");

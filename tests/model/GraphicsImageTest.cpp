@@ -425,6 +425,34 @@ TEST_F(GraphicsImageTest, OriginalAndUndoBaseShareTheLoadedPixelsUntilTheFirstEd
     EXPECT_TRUE(SamePixels(source, *original));
 }
 
+TEST_F(GraphicsImageTest, CopiesMadeAheadAreTakenByTheFirstEditAndDroppedByAChangeOfTheImage)
+{
+    TQpPixelBuffer source;
+    FillPattern(source, 40, 30);
+    ASSERT_TRUE(TImageCodec::Encode(source, Path("in.png"), "image/png", 0));
+    std::int32_t format = 0;
+    ASSERT_TRUE(m_image.LoadImageFile(Path("in.png"), format));
+    m_image.PrepareEditAhead();
+    EXPECT_TRUE(m_image.CopiesShared());
+    // The turn changes the pixels being copied: the copies go and the image stays shared.
+    ASSERT_TRUE(m_image.RotateRight());
+    EXPECT_TRUE(m_image.CopiesShared());
+    const std::vector<std::uint8_t> turned = Bytes(*m_image.CurrentPixels());
+    m_image.PrepareEditAhead();
+    m_image.PrepareEdit();
+    EXPECT_FALSE(m_image.CopiesShared());
+    std::fill_n(m_image.CurrentPixels()->PixelPtr(5, 5), 30, std::uint8_t{1});
+    EXPECT_EQ(turned, Bytes(*m_image.OriginalPixels()));
+    EXPECT_EQ(turned, Bytes(m_image.UndoBase()));
+
+    // Loading again while copies are under way starts over from the new pixels.
+    ASSERT_TRUE(m_image.LoadImageFile(Path("in.png"), format));
+    m_image.PrepareEditAhead();
+    ASSERT_TRUE(m_image.LoadImageFile(Path("in.png"), format));
+    EXPECT_TRUE(SamePixels(source, *m_image.OriginalPixels()));
+    EXPECT_TRUE(SamePixels(source, m_image.UndoBase()));
+}
+
 TEST_F(GraphicsImageTest, ChangesLeavingTheOriginalOutKeepTheLoadedOriginal)
 {
     TQpPixelBuffer source;

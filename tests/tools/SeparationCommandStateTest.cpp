@@ -123,6 +123,43 @@ TEST_F(SeparationCommandStateTest, EveryStepUndoAndRedoLeavesTheUndoBaseEqualToT
     EXPECT_TRUE(BaseFollowsImage());
 }
 
+TEST_F(SeparationCommandStateTest, AStepOverAMillionPointsIsCopiedInBandsAndUndoneAndRedoneExactly)
+{
+    TQpGraphicsView* view = OpenImage(DiscImage(1100, 300), QSize(200, 200));
+    ASSERT_NE(view, nullptr);
+    Editor->SetActiveTool(Tool);
+    Tool->SetArea(TQpSeparationTool::kUnknown);
+    Tool->FillAt({3, 3});
+    Tool->SetArea(TQpSeparationTool::kCleaning);
+    Tool->SetSize(9);
+    Drag(view, Circle(550, 550, 530));
+    auto shownLabels = [this] {
+        std::vector<std::uint8_t> labels;
+        for (const std::uint16_t point : septest::Labels(Tool->Region()))
+            labels.push_back(static_cast<std::uint8_t>(point >> 8));
+        return labels;
+    };
+    const auto imageBefore = Snapshot(*Document().CurrentPixels());
+    const auto labelsBefore = shownLabels();
+    Tool->Separate();
+    ASSERT_EQ(Steps(), 3u);
+    const auto imageAfter = Snapshot(*Document().CurrentPixels());
+    const auto pointsAfter = septest::Labels(Tool->Region());
+    const auto* step =
+        dynamic_cast<const TQpCustomGraphicsCommandState*>(Document().History().NextUndoState());
+    ASSERT_NE(step, nullptr);
+    EXPECT_GT(step->Rect().Width() * step->Rect().Height(), 1 << 20) << "more than one band";
+
+    Editor->Undo();
+    EXPECT_EQ(Snapshot(*Document().CurrentPixels()), imageBefore);
+    EXPECT_EQ(shownLabels(), labelsBefore);
+    EXPECT_TRUE(BaseFollowsImage());
+    Editor->Redo();
+    EXPECT_EQ(Snapshot(*Document().CurrentPixels()), imageAfter);
+    EXPECT_EQ(septest::Labels(Tool->Region()), pointsAfter);
+    EXPECT_TRUE(BaseFollowsImage());
+}
+
 TEST_F(SeparationCommandStateTest, UndoAndRedoAfterAChangeOfSizeKeepTheBaseEqualToTheImage)
 {
     TQpGraphicsView* view = OpenImage(DiscImage(64, 16), QSize(120, 120));
