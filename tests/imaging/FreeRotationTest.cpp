@@ -137,7 +137,8 @@ TEST(FreeRotation, TheFastRenderEqualsTheSlowOneForEveryFilter)
 }
 
 // The finishing filter's vector path takes eight pixels at a time and leaves the picture's edges to the
-// plain code: every angle quadrant, widths that are no multiple of eight, pictures of a pixel or two.
+// plain code: every angle quadrant, widths that are no multiple of eight, pictures of a pixel or two,
+// and a source whose last pixel ends its memory.
 TEST(FreeRotation, TheHermiteRenderEqualsTheSlowOneAtAnyAngleAndSize)
 {
     std::mt19937 random(7);
@@ -155,13 +156,15 @@ TEST(FreeRotation, TheHermiteRenderEqualsTheSlowOneAtAnyAngleAndSize)
                  {1, 1, 0.3L},
                  {2, 2, 0.9L},
                  {9, 3, -0.4L},
-                 {40, 30, 0}};
+                 {41, 30, 0}};
     for (const auto& c : cases) {
-        TQpPixelBuffer source;
-        ASSERT_TRUE(source.SetFormatAndBounds(pfBGR24, {0, 0, c.Width, c.Height}));
-        for (int y = 0; y < c.Height; ++y)
-            for (int x = 0; x < c.Width * 3; ++x)
-                source.PixelPtr(0, y)[x] = static_cast<std::uint8_t>(random());
+        // Rows without padding in a block of exactly their size, so a read past the last pixel shows
+        // under the address checker.
+        std::vector<std::uint8_t> bytes(std::size_t(c.Width) * 3 * c.Height);
+        for (std::uint8_t& byte : bytes)
+            byte = static_cast<std::uint8_t>(random());
+        TQpPixels source;
+        source.Init({0, 0, c.Width, c.Height}, bytes.data(), pfBGR24, c.Width * 3);
         TQpPixelBuffer fast, slow;
         std::vector<std::uint8_t> uncovered;
         ASSERT_TRUE(RenderRotation(source, c.Theta, 2, fast, uncovered));
