@@ -52,14 +52,9 @@ using namespace freerotation;
 constexpr int kBandColumns = 64;
 constexpr int kMinHalfRows = 256;
 
-// Rows outer, the band's columns inner: the writes run along the destination's rows. The finishing
-// filter takes the vector path where the processor has one.
+// Rows outer, the band's columns inner: the writes run along the destination's rows.
 template <double (*Weight)(double)> void RenderBand(const TRotationJob& job, const TBand& band, bool nearest)
 {
-    if constexpr (Weight == &filterweight::Hermite) {
-        if (RenderHermiteBandVector(job, band))
-            return;
-    }
     for (int y = band.FirstRow; y < band.EndRow; ++y) {
         std::uint8_t* out = job.Dest.PixelPtr(band.FirstColumn, y);
         std::uint8_t* mask = job.Uncovered + static_cast<std::size_t>(y) * job.DestWidth;
@@ -68,15 +63,24 @@ template <double (*Weight)(double)> void RenderBand(const TRotationJob& job, con
     }
 }
 
+// The finishing filter takes the vector path where the processor has one.
+void RenderHermiteBand(const TRotationJob& job, const TBand& band, bool nearest)
+{
+    if (!RenderHermiteBandVector(job, band))
+        RenderBand<filterweight::Hermite>(job, band, nearest);
+}
+
 using TBandRenderer = void (*)(const TRotationJob&, const TBand&, bool);
 
 TBandRenderer RendererFor(int filter)
 {
-    static constexpr std::array<TBandRenderer, 7> renderers = {
-        &RenderBand<filterweight::Box>,     &RenderBand<filterweight::Triangle>,
-        &RenderBand<filterweight::Hermite>, &RenderBand<filterweight::Bell>,
-        &RenderBand<filterweight::BSpline>, &RenderBand<filterweight::Mitchell>,
-        &RenderBand<filterweight::Lanczos3>};
+    static constexpr std::array<TBandRenderer, 7> renderers = {&RenderBand<filterweight::Box>,
+                                                               &RenderBand<filterweight::Triangle>,
+                                                               &RenderHermiteBand,
+                                                               &RenderBand<filterweight::Bell>,
+                                                               &RenderBand<filterweight::BSpline>,
+                                                               &RenderBand<filterweight::Mitchell>,
+                                                               &RenderBand<filterweight::Lanczos3>};
     return renderers[static_cast<std::size_t>(filter)];
 }
 
