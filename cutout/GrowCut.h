@@ -69,10 +69,11 @@ private:
     static constexpr std::uint8_t kQueued = 1;
     static constexpr std::uint8_t kActive = 2;
 
-    // Cells lie in stripes of kLanes columns, row by row inside a stripe, so all four neighbours of a
-    // cell are within a few cache lines of it. Stripes are padded to full width with cells that never
-    // take part (similarity 0 towards them).
-    static constexpr std::uint32_t kLanes = 8;
+    // Cells lie in stripes of kLanes columns, row by row inside a stripe, so the neighbours of a cell are
+    // at most one stripe row away (the front mostly moves along the rows of a stripe; 32 lanes measured
+    // faster than 8 or 16). Stripes are padded to full width with cells that never take part (similarity
+    // 0 towards them).
+    static constexpr std::uint32_t kLanes = 32;
     std::uint32_t Cell(int x, int y) const
     {
         const auto ux = static_cast<std::uint32_t>(x);
