@@ -70,9 +70,8 @@ private:
     static constexpr std::uint8_t kActive = 2;
 
     // Cells lie in stripes of kLanes columns, row by row inside a stripe, so the neighbours of a cell are
-    // at most one stripe row away (the front mostly moves along the rows of a stripe; 32 lanes measured
-    // faster than 8 or 16). Stripes are padded to full width with cells that never take part (similarity
-    // 0 towards them).
+    // at most one stripe row away (32 lanes measured faster than 8 or 16). Stripes are padded to full
+    // width with cells that never take part (similarity 0 towards them).
     static constexpr std::uint32_t kLanes = 32;
     std::uint32_t Cell(int x, int y) const
     {
