@@ -147,7 +147,8 @@ public:
     // Relabelling. Every label change goes through SetLabel, which keeps the picture right.
     bool SetLabel(int x, int y, std::uint8_t label);
     // Label changes kept apart from the counts, for column work shared between threads: SetLabelApart
-    // relabels like SetLabel but records the change here, and ApplyCountChanges adds the record.
+    // relabels like SetLabel but records the change here, and ApplyCountChanges adds the record. Threads
+    // must work on different columns, and a blur label's image must be built already (SetMode does).
     using TCountChanges = std::array<std::int32_t, 256>;
     bool SetLabelApart(int x, int y, std::uint8_t label, TCountChanges& changes);
     void ApplyCountChanges(const TCountChanges& changes);
