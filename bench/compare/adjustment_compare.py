@@ -3,32 +3,14 @@ side by side: the tone-table pass against cv2.LUT with the same three tables (an
 identical), the saturation pass against cv2.cvtColor to HSV and back. Each figure is the fastest of several
 runs inside one process. Run through adjustment.sh."""
 
-import argparse
 import os
 import subprocess
 import tempfile
-import time
 
 import cv2
 import numpy
 from PIL import Image
-
-
-def best_of(repeats, action):
-    best = float("inf")
-    for _ in range(repeats):
-        start = time.perf_counter()
-        action()
-        best = min(best, (time.perf_counter() - start) * 1000.0)
-    return best
-
-
-def read_ppm(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    parts = data.split(b"\n", 3)
-    width, height = map(int, parts[1].split())
-    return numpy.frombuffer(parts[3], dtype=numpy.uint8).reshape(height, width, 3)
+from timing import arguments, best_of, read_ppm
 
 
 def gamma_table(value):
@@ -38,11 +20,7 @@ def gamma_table(value):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--tool", required=True)
-    parser.add_argument("--photos", required=True)
-    parser.add_argument("--repeats", type=int, default=5)
-    args = parser.parse_args()
+    args = arguments()
 
     image = Image.open(os.path.join(args.photos, "dragonfly_12mp.jpg")).convert("RGB")
     # The PPM's bytes are the program's blue, green, red; OpenCV gets the same bytes as BGR.
@@ -61,12 +39,12 @@ def main():
         ours_lut_1, ours_lut, ours_sat_1, ours_sat = map(float, figures)
 
         cv2.setNumThreads(1)
-        lut_1 = best_of(args.repeats, lambda: cv2.LUT(array, lut))
-        hsv_1 = best_of(args.repeats,
+        lut_1, _ = best_of(args.repeats, lambda: cv2.LUT(array, lut))
+        hsv_1, _ = best_of(args.repeats,
                         lambda: cv2.cvtColor(cv2.cvtColor(array, cv2.COLOR_BGR2HSV), cv2.COLOR_HSV2BGR))
         cv2.setNumThreads(threads)
-        lut_all = best_of(args.repeats, lambda: cv2.LUT(array, lut))
-        hsv_all = best_of(args.repeats,
+        lut_all, _ = best_of(args.repeats, lambda: cv2.LUT(array, lut))
+        hsv_all, _ = best_of(args.repeats,
                           lambda: cv2.cvtColor(cv2.cvtColor(array, cv2.COLOR_BGR2HSV), cv2.COLOR_HSV2BGR))
         difference = numpy.abs(read_ppm(tones_path).astype(int) - cv2.LUT(array, lut).astype(int))
 

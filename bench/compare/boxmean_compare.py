@@ -4,42 +4,20 @@ with their ratios. Each figure is the fastest of several runs inside one process
 divides by the whole window at the borders, so the pixels are compared away from them. Run through
 boxmean.sh."""
 
-import argparse
 import os
 import subprocess
 import tempfile
-import time
 
 import cv2
 import numpy
 from PIL import Image
+from timing import arguments, best_of, read_ppm
 
 RADII = (3, 27, 243)
 
 
-def best_of(repeats, action):
-    best = float("inf")
-    for _ in range(repeats):
-        start = time.perf_counter()
-        action()
-        best = min(best, (time.perf_counter() - start) * 1000.0)
-    return best
-
-
-def read_ppm(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    parts = data.split(b"\n", 3)
-    width, height = map(int, parts[1].split())
-    return numpy.frombuffer(parts[3], dtype=numpy.uint8).reshape(height, width, 3)
-
-
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--tool", required=True)
-    parser.add_argument("--photos", required=True)
-    parser.add_argument("--repeats", type=int, default=5)
-    args = parser.parse_args()
+    args = arguments()
 
     image = Image.open(os.path.join(args.photos, "dragonfly_12mp.jpg")).convert("RGB")
     array = numpy.asarray(image)
@@ -59,9 +37,9 @@ def main():
             ours = float(subprocess.check_output(command, text=True))
             size = (2 * radius + 1, 2 * radius + 1)
             cv2.setNumThreads(1)
-            opencv_single = best_of(args.repeats, lambda: cv2.blur(array, size))
+            opencv_single, _ = best_of(args.repeats, lambda: cv2.blur(array, size))
             cv2.setNumThreads(threads)
-            opencv = best_of(args.repeats, lambda: cv2.blur(array, size))
+            opencv, _ = best_of(args.repeats, lambda: cv2.blur(array, size))
             difference = numpy.abs(read_ppm(result)[radius:-radius, radius:-radius].astype(int) -
                                    cv2.blur(array, size)[radius:-radius, radius:-radius].astype(int))
             print(f"{radius:6} {ours_single:11.1f} {ours:9.1f} {opencv_single:10.1f} {opencv:9.1f} "

@@ -25,7 +25,7 @@ cmake --build "$build" --target "velmora_${name}_timing" >/dev/null
 
 script="$root/bench/compare/${name}_compare.py"
 photos=()
-if grep -q -- '"--photos"' "$script"; then
+if grep -qE -- '"--photos"|arguments\(\)' "$script"; then
   photos=(--photos "${VELMORA_TESTDATA_DIR:-$root/../shared/testdata}/photos")
 fi
 exec "$python" "$script" --tool "$build/bench/compare/velmora_${name}_timing" "${photos[@]}" --repeats "$repeats"

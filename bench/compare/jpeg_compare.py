@@ -3,13 +3,13 @@ document against a plain TurboJPEG decode (into a buffer allocated for it and in
 velmora-cli's lossless quarter turns and flips against jpegtran -copy all as whole processes, with wall
 time and peak memory (fastest run and largest peak of several). Run through jpeg.sh."""
 
-import argparse
 import os
 import subprocess
 import tempfile
 import time
 
 from PIL import Image
+from timing import arguments
 
 TURNS = [("rotate-right", ["-rotate", "90"]), ("rotate-left", ["-rotate", "270"]),
          ("flip", ["-flip", "vertical"]), ("mirror", ["-flip", "horizontal"])]
@@ -29,11 +29,7 @@ def run_process(command, repeats):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--tool", required=True)
-    parser.add_argument("--photos", required=True)
-    parser.add_argument("--repeats", type=int, default=5)
-    args = parser.parse_args()
+    args = arguments()
     cli = os.path.join(os.path.dirname(args.tool), "..", "..", "app", "velmora-cli")
 
     with tempfile.TemporaryDirectory() as scratch:

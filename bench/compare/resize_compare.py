@@ -2,42 +2,18 @@
 side by side. Each figure is the fastest of several runs, measured inside one process per library so that
 file reading and writing stay out of it. Run through resize.sh."""
 
-import argparse
 import os
 import subprocess
 import tempfile
-import time
 
 import cv2
 import numpy
 from PIL import Image
-
-
-def best_of(repeats, action):
-    best = float("inf")
-    result = None
-    for _ in range(repeats):
-        start = time.perf_counter()
-        result = action()
-        best = min(best, (time.perf_counter() - start) * 1000.0)
-    return best, result
-
-
-def read_ppm(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    # Header: "P6\n<w> <h>\n255\n"
-    parts = data.split(b"\n", 3)
-    width, height = map(int, parts[1].split())
-    return numpy.frombuffer(parts[3], dtype=numpy.uint8).reshape(height, width, 3)
+from timing import arguments, best_of, read_ppm
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--tool", required=True)
-    parser.add_argument("--photos", required=True)
-    parser.add_argument("--repeats", type=int, default=5)
-    args = parser.parse_args()
+    args = arguments()
 
     cases = [
         # (label, photo, prepared size or None, target size)

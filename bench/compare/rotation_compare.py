@@ -4,40 +4,20 @@ and prints the figures side by side. Each figure is the fastest of several runs,
 process per library so that file reading and writing stay out of it; Velmora runs once held to one core
 and once on every core. Run through rotation.sh."""
 
-import argparse
 import math
 import os
 import subprocess
 import tempfile
-import time
 
 import cv2
 import numpy
 from PIL import Image
+from timing import arguments, best_of, read_ppm
 
 DEGREES = 7.3
 # (Velmora filter index, OpenCV interpolation, heading)
 PAIRS = [(2, cv2.INTER_CUBIC, "Velmora Hermite vs OpenCV INTER_CUBIC"),
          (0, cv2.INTER_NEAREST, "Velmora nearest vs OpenCV INTER_NEAREST")]
-
-
-def best_of(repeats, action):
-    best = float("inf")
-    result = None
-    for _ in range(repeats):
-        start = time.perf_counter()
-        result = action()
-        best = min(best, (time.perf_counter() - start) * 1000.0)
-    return best, result
-
-
-def read_ppm(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    # Header: "P6\n<w> <h>\n255\n"
-    parts = data.split(b"\n", 3)
-    width, height = map(int, parts[1].split())
-    return numpy.frombuffer(parts[3], dtype=numpy.uint8).reshape(height, width, 3)
 
 
 def turned(array, interpolation):
@@ -67,11 +47,7 @@ def cases(photos):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--tool", required=True)
-    parser.add_argument("--photos", required=True)
-    parser.add_argument("--repeats", type=int, default=5)
-    args = parser.parse_args()
+    args = arguments()
 
     rows = {pair[0]: [] for pair in PAIRS}
     with tempfile.TemporaryDirectory() as scratch:
