@@ -229,14 +229,13 @@ void TQpDemoPlayback::ReleaseHeldButton()
     SendButton(TQpDemoButton::LeftUp);
 }
 
-void TQpDemoPlayback::RequestStop()
+void TQpDemoPlayback::Interrupt(const std::function<void(bool& stop)>& ask)
 {
     if (!IsPlaying())
         return;
     Pause();
     bool stop = true;
-    if (OnQueryStop)
-        OnQueryStop(*this, stop);
+    ask(stop);
     if (!stop || !IsPlaying()) {
         Resume();
         return;
@@ -249,26 +248,22 @@ void TQpDemoPlayback::RequestStop()
     ArmTimer();
 }
 
+void TQpDemoPlayback::RequestStop()
+{
+    Interrupt([this](bool& stop) {
+        if (OnQueryStop)
+            OnQueryStop(*this, stop);
+    });
+}
+
 void TQpDemoPlayback::ReportError(const QString& message)
 {
-    if (!IsPlaying())
-        return;
-    Pause();
-    bool stop = true;
-    const QStringList& lines = m_script.Commands();
-    const QString line = m_line >= 0 && m_line < lines.size() ? lines[m_line] : QString();
-    if (OnError)
-        OnError(*this, message, stop, line);
-    if (!stop) {
-        Resume();
-        return;
-    }
-    if (m_action)
-        m_action->Abort();
-    ReleaseHeldButton();
-    m_state = EQpDemoState::Stopped;
-    m_pauseCount = 0;
-    ArmTimer();
+    Interrupt([this, &message](bool& stop) {
+        const QStringList& lines = m_script.Commands();
+        const QString line = m_line >= 0 && m_line < lines.size() ? lines[m_line] : QString();
+        if (OnError)
+            OnError(*this, message, stop, line);
+    });
 }
 
 void TQpDemoPlayback::SetSpeed(int value)

@@ -115,6 +115,8 @@ private:
     void ArmTimer();
     void TimerTick();
     void ReleaseHeldButton();
+    // Pauses and asks; a stop ends the playback with the button released, anything else resumes.
+    void Interrupt(const std::function<void(bool& stop)>& ask);
 
     TQpDemoScript m_script;
     TQpDemoLanguage m_language;
