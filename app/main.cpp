@@ -115,7 +115,8 @@ int main(int argc, char** argv)
     if (QpEditor)
         exitCode = QpEditor->ExitCode();
     if (!macro.Script.isEmpty())
-        exitCode = QpDemonstration && QpDemonstration->MacroExitCode() ? *QpDemonstration->MacroExitCode() : 1;
+        exitCode =
+            QpDemonstration && QpDemonstration->MacroExitCode() ? *QpDemonstration->MacroExitCode() : 1;
     // Modules go first; they still unregister from the localizer and the idle list.
     application.DestroyComponents();
     return exitCode;

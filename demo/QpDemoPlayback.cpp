@@ -79,7 +79,8 @@ TQpDemoPlayback::TClock SteadyClock()
 } // namespace
 
 TQpDemoPlayback::TQpDemoPlayback(std::unique_ptr<IQpPointerDriver> driver, TClock clock)
-    : m_driver(driver ? std::move(driver) : CreatePointerDriver()), m_clock(clock ? std::move(clock) : SteadyClock())
+    : m_driver(driver ? std::move(driver) : CreatePointerDriver()),
+      m_clock(clock ? std::move(clock) : SteadyClock())
 {
     m_timer.setSingleShot(true);
     m_timer.setInterval(kTickMilliseconds);

@@ -126,7 +126,8 @@ std::int64_t TQpDemoScriptMouseMoveAction::GlideDuration(QPoint from, QPoint to,
 {
     const double dx = double(to.x()) - from.x();
     const double dy = double(to.y()) - from.y();
-    return static_cast<std::int64_t>(std::nearbyint(std::sqrt(dx * dx + dy * dy) * 20.0 / std::max(1, speed)));
+    return static_cast<std::int64_t>(
+        std::nearbyint(std::sqrt(dx * dx + dy * dy) * 20.0 / std::max(1, speed)));
 }
 
 void TQpDemoScriptMouseMoveAction::Start()

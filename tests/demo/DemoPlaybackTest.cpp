@@ -45,7 +45,8 @@ protected:
             Words << word;
             handled = word == QLatin1String("KNOWN");
         };
-        m_player.OnPoint = [](TQpDemoPlayback&, const TQpDemoScriptParams& params, bool& found, QPoint& point) {
+        m_player.OnPoint = [](TQpDemoPlayback&, const TQpDemoScriptParams& params, bool& found,
+                              QPoint& point) {
             found = params.Text(0) == QLatin1String("Target");
             point = QPoint(40, 30);
         };
@@ -276,7 +277,8 @@ TEST_F(DemoPlayback, MessagesHoldThePointerUnderABalloon)
 TEST_F(DemoPlayback, OneTickAtATimeAndOnePlayer)
 {
     int nested = 0;
-    m_player.OnCommand = [&](TQpDemoPlayback& player, const QString&, bool& handled, TQpDemoScriptUserAction&) {
+    m_player.OnCommand = [&](TQpDemoPlayback& player, const QString&, bool& handled,
+                             TQpDemoScriptUserAction&) {
         // A modal loop inside a word: the tick it would start does nothing.
         const int line = player.LineIndex();
         EXPECT_TRUE(player.Tick());

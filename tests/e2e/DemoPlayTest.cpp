@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <gtest/gtest.h>
+// Last: the X headers define macros (None, Bool, Status) that clash with names in the headers above.
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
