@@ -139,6 +139,5 @@ private:
     QTimer m_timer;
     bool m_inTick = false;
     bool m_hooked = false;
-    bool m_minimized = false;
     bool m_appActive = true;
 };

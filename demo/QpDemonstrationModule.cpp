@@ -43,23 +43,17 @@ TQpGraphicsTool* ActiveTool()
     return QpGraphicsEditor ? QpGraphicsEditor->ActiveTool() : nullptr;
 }
 
-// The format whose extension the file name has; 0 (the editor's first) when none matches.
+// The save format whose extension the file name has, else the first one.
 std::int32_t FormatOfFileName(const QString& name)
 {
     if (!QpEditor)
         return 0;
-    const std::u16string extension = (QLatin1Char('.') + QFileInfo(name).suffix()).toStdU16String();
-    TQpDocumentFormats& formats = QpEditor->Formats();
-    for (int i = 0; i < formats.Count(); ++i) {
-        const TQpFileFormatInfo* format = formats.Format(i);
-        if (!format)
-            continue;
-        const QString masks = QString::fromStdU16String(format->Masks);
-        for (const QString& mask : masks.split(QLatin1Char(';')))
-            if (mask.mid(1).compare(QString::fromStdU16String(extension), Qt::CaseInsensitive) == 0)
-                return format->Identifier;
-    }
-    return 0;
+    TQpFileFormatArray formats;
+    QpEditor->Formats().GetSaveFormats(formats);
+    if (formats.empty())
+        return 0;
+    const int index = IndexOfFormatExtension(formats, QFileInfo(name).suffix().toStdU16String());
+    return formats[static_cast<std::size_t>(std::max(index, 0))].Identifier;
 }
 
 } // namespace
@@ -185,12 +179,8 @@ void TQpDemonstrationModule::ShowDemonstrations()
 
 void TQpDemonstrationModule::StartScript(const TQpDemoScript& script)
 {
-    m_startTitle = script.GetTitle(Localizer ? Localizer->CurrentLanguage() : 0,
-                                   Localizer ? Localizer->DefaultLanguage() : 0,
-                                   [](int id) { return LocalizedString(id); });
     m_player->SetScript(script);
     m_player->Start(0);
-    m_startTitle.clear();
 }
 
 void TQpDemonstrationModule::PlayDemo(const QString& name)
@@ -244,13 +234,11 @@ void TQpDemonstrationModule::Starting(bool& cancel)
             }
         }
     }
-    const QString title = !m_startTitle.isEmpty()
-                              ? m_startTitle
-                              : m_player->Script().GetTitle(Localizer ? Localizer->CurrentLanguage() : 0,
-                                                            Localizer ? Localizer->DefaultLanguage() : 0,
-                                                            [](int id) { return LocalizedString(id); });
     if (QpApplication)
-        QpApplication->SetTitle(m_savedTitle + QStringLiteral(" - ") + title);
+        QpApplication->SetTitle(m_savedTitle + QStringLiteral(" - ") +
+                                m_player->Script().GetTitle(Localizer ? Localizer->CurrentLanguage() : 0,
+                                                            Localizer ? Localizer->DefaultLanguage() : 0,
+                                                            [](int id) { return LocalizedString(id); }));
 }
 
 void TQpDemonstrationModule::QueryStop(bool& stop)

@@ -76,8 +76,6 @@ private:
     std::unique_ptr<TQpDemoPlayback> m_player;
     TQpDemoDispatch m_dispatch;
     QString m_savedTitle;
-    // The title of the script being started; the player's copy no longer knows its file name.
-    QString m_startTitle;
     bool m_macro = false;
     QString m_macroOutput;
     std::optional<int> m_exitCode;

@@ -165,6 +165,8 @@ void TQpDemoScript::Assign(const TQpDemoScript& other)
         return;
     m_sections = other.m_sections;
     m_utf8 = other.m_utf8;
+    // The title falls back to the file's name.
+    m_fileName = other.m_fileName;
 }
 
 QByteArray TQpDemoScript::SaveToBytes() const
