@@ -8,28 +8,25 @@
 
 set(VELMORA_INSTALL_LIBDIR lib/velmora)
 
-# Help pages beside the program in the build tree too, so the help menu works from build/.
-set(help_pages_dir ${CMAKE_SOURCE_DIR}/resources/help/pages)
-if(TARGET Velmora AND EXISTS ${help_pages_dir})
-  file(GLOB_RECURSE help_page_files CONFIGURE_DEPENDS ${help_pages_dir}/*)
-  add_custom_target(velmora_help_pages ALL
-    COMMAND ${CMAKE_COMMAND} -E copy_directory ${help_pages_dir} $<TARGET_FILE_DIR:Velmora>/help
-    DEPENDS ${help_page_files}
-    COMMENT "Copying help pages")
-  add_dependencies(Velmora velmora_help_pages)
-endif()
+# Copies a resources folder beside the program in the build tree, so the program run from build/ finds
+# it where an installed one does.
+function(velmora_copy_beside_program target source destination comment)
+  if(TARGET Velmora AND EXISTS ${source})
+    file(GLOB_RECURSE files CONFIGURE_DEPENDS ${source}/*)
+    add_custom_target(${target} ALL
+      COMMAND ${CMAKE_COMMAND} -E copy_directory ${source} $<TARGET_FILE_DIR:Velmora>/${destination}
+      DEPENDS ${files}
+      COMMENT "${comment}")
+    add_dependencies(Velmora ${target})
+  endif()
+endfunction()
 
-# The bundled lessons and their photos too, as "Demo/" where the editor looks for them. The licence notes in
-# README.md travel with the photos.
+# The help pages; and the bundled lessons with their photos as "Demo/", where the editor looks for
+# them. The licence notes in README.md travel with the photos.
+set(help_pages_dir ${CMAKE_SOURCE_DIR}/resources/help/pages)
+velmora_copy_beside_program(velmora_help_pages ${help_pages_dir} help "Copying help pages")
 set(demo_dir ${CMAKE_SOURCE_DIR}/resources/demo)
-if(TARGET Velmora AND EXISTS ${demo_dir})
-  file(GLOB demo_files CONFIGURE_DEPENDS ${demo_dir}/*)
-  add_custom_target(velmora_demo_files ALL
-    COMMAND ${CMAKE_COMMAND} -E copy_directory ${demo_dir} $<TARGET_FILE_DIR:Velmora>/Demo
-    DEPENDS ${demo_files}
-    COMMENT "Copying demonstrations")
-  add_dependencies(Velmora velmora_demo_files)
-endif()
+velmora_copy_beside_program(velmora_demo_files ${demo_dir} Demo "Copying demonstrations")
 
 if(TARGET Velmora)
   install(TARGETS Velmora RUNTIME DESTINATION ${VELMORA_INSTALL_LIBDIR})
