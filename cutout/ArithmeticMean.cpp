@@ -9,6 +9,8 @@
 #include <limits>
 #include <new>
 #include <thread>
+
+#include <sched.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #include <xmmintrin.h>
@@ -64,6 +66,17 @@ inline __m128i Entry(const std::uint8_t* entry)
 }
 #endif
 
+// The cores this process may run on: a process held to one core gains nothing from a second band, whose
+// opening window costs a read of 2r + 1 rows of its own.
+int UsableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return CPU_COUNT(&set);
+    return static_cast<int>(std::thread::hardware_concurrency());
+}
+
 void Counts(std::vector<float>& counts, std::ptrdiff_t length, std::ptrdiff_t radius)
 {
     counts.resize(static_cast<std::size_t>(length));
@@ -113,6 +126,15 @@ inline void Prefetch(const std::uint8_t* from, const std::uint8_t* to)
     for (auto at = reinterpret_cast<std::uintptr_t>(from) & line; at < reinterpret_cast<std::uintptr_t>(to);
          at += 64)
         _mm_prefetch(reinterpret_cast<const char*>(at), _MM_HINT_T0);
+}
+
+// The same for lines about to be written.
+inline void PrefetchForWrite(const std::uint8_t* from, const std::uint8_t* to)
+{
+    const auto line = ~static_cast<std::uintptr_t>(63);
+    for (auto at = reinterpret_cast<std::uintptr_t>(from) & line; at < reinterpret_cast<std::uintptr_t>(to);
+         at += 64)
+        __builtin_prefetch(reinterpret_cast<const char*>(at), 1, 3);
 }
 
 // The same for integer sums, the three colours side by side: four lanes, the fourth idle.
@@ -268,6 +290,10 @@ void TArithmeticMean::ComputeBand(std::ptrdiff_t radius, int top, int bottom, in
                 const std::uint8_t* ahead = column + kPrefetchColumns * columnBytes;
                 Prefetch(ahead + addFrom, ahead + addTo);
                 Prefetch(ahead + removeFrom, ahead + removeTo);
+                // The means the second pass stores, a tile's height per column a column's length apart,
+                // would otherwise each wait for their line.
+                std::uint8_t* means = m_result.data() + (x + kPrefetchColumns) * columnBytes;
+                PrefetchForWrite(means + tileTop * 3, means + tileBottom * 3);
             }
 #endif
             float* target = tile.data() + static_cast<std::size_t>(x) * tileStride;
@@ -297,7 +323,7 @@ void TArithmeticMean::Compute(int radius)
             kTileBytes / (static_cast<std::size_t>(m_width) * 3 * sizeof(float)), 1, kMostTileRows));
         // Float column sums follow the stated sequence only from the top, so they take one band.
         const bool exact = std::min<std::ptrdiff_t>(m_height, 2 * r + 1) <= kExactWindow;
-        const int cores = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
+        const int cores = std::clamp(UsableCores(), 1, 8);
         const int bands = exact ? std::clamp(m_height / (4 * tileRows), 1, cores) : 1;
         int stepsDone = 0;
         ParallelBands(
