@@ -78,38 +78,6 @@ void CopyPoints(const TMarkedRegion& region, bool backup, const TQpRect& rect, T
 
 } // namespace
 
-void TStoredLabelBand::Read(const TMarkedRegion& region)
-{
-    Runs.clear();
-    if (!Contains(region.Bounds(), Rect))
-        return;
-    for (int x = Rect.Left; x < Rect.Right; ++x)
-        for (int y = Rect.Top; y < Rect.Bottom; ++y) {
-            const std::uint8_t value = region.StoredLabel(x, y);
-            if (!Runs.empty() && Runs.back().Value == value)
-                ++Runs.back().Count;
-            else
-                Runs.push_back({1, value});
-        }
-}
-
-void TStoredLabelBand::Write(TMarkedRegion& region) const
-{
-    if (!Contains(region.Bounds(), Rect))
-        return;
-    auto run = Runs.begin();
-    std::uint32_t left = run != Runs.end() ? run->Count : 0;
-    for (int x = Rect.Left; x < Rect.Right; ++x)
-        for (int y = Rect.Top; y < Rect.Bottom; ++y) {
-            while (left == 0 && run != Runs.end() && ++run != Runs.end())
-                left = run->Count;
-            if (run == Runs.end())
-                return;
-            region.SetStoredLabel(x, y, run->Value);
-            --left;
-        }
-}
-
 TQpSeparationCommandState::TQpSeparationCommandState(TQpSeparationTool& tool, const TQpRect& rect,
                                                      TQpGraphicsDocument& document,
                                                      const std::function<void()>& keepAlive)
@@ -119,39 +87,33 @@ TQpSeparationCommandState::TQpSeparationCommandState(TQpSeparationTool& tool, co
     TMarkedRegion& region = tool.Region();
     const TQpRect& area = Rect();
     TQpPixels* current = document.CurrentPixels();
-    if (UndoneBySnapshot(m_before.Kind)) {
-        CopyOut(m_beforeSnapshot.Pixels, area, document.UndoBase(), keepAlive);
-        CopyPoints(region, true, area, m_beforeSnapshot.Counts, m_beforeSnapshot.Points, keepAlive);
+    const bool separation = m_after.Kind == TSeparationRecord::kSeparate;
+    if (separation) {
+        m_changes = std::make_unique<TSeparationChanges>();
+        m_changes->Read(region, area, document.UndoBase(), current, keepAlive);
         m_beforeSnapshot.Regime = tool.PreviousRegime();
-    }
-    if (RedoneBySnapshot(m_after.Kind)) {
-        if (current)
-            CopyOut(m_afterSnapshot.Pixels, area, *current, keepAlive);
-        CopyPoints(region, false, area, m_afterSnapshot.Counts, m_afterSnapshot.Points, keepAlive);
         m_afterSnapshot.Regime = tool.Regime();
-    }
-    if (m_after.Kind == TSeparationRecord::kSeparate) {
-        // GrowCut wrote a stored label into every point; outside the rectangle only these bands keep them,
-        // exactly, since a band can hold object and background alike.
-        const int width = region.Width();
-        const int height = region.Height();
-        const TQpRect bands[] = {{0, 0, area.Left, area.Bottom},
-                                 {area.Left, 0, width, area.Top},
-                                 {area.Right, area.Top, width, height},
-                                 {0, area.Bottom, area.Right, height}};
-        for (const TQpRect& band : bands) {
-            if (band.IsEmpty())
-                continue;
-            TStoredLabelBand record;
-            record.Rect = band;
-            record.Read(region);
-            m_bands.push_back(std::move(record));
+    } else {
+        if (UndoneBySnapshot(m_before.Kind)) {
+            CopyOut(m_beforeSnapshot.Pixels, area, document.UndoBase(), keepAlive);
+            CopyPoints(region, true, area, m_beforeSnapshot.Counts, m_beforeSnapshot.Points, keepAlive);
+            m_beforeSnapshot.Regime = tool.PreviousRegime();
+        }
+        if (RedoneBySnapshot(m_after.Kind)) {
+            if (current)
+                CopyOut(m_afterSnapshot.Pixels, area, *current, keepAlive);
+            CopyPoints(region, false, area, m_afterSnapshot.Counts, m_afterSnapshot.Points, keepAlive);
+            m_afterSnapshot.Regime = tool.Regime();
         }
     }
-    ForEachBand(area, keepAlive, [&document](const TQpRect& band) { document.SyncUndoBase(band); });
+    // The base differs from the image only where the step changed it.
+    if (!m_changes || !m_changes->WritePixels(document.UndoBase(), true))
+        ForEachBand(area, keepAlive, [&document](const TQpRect& band) { document.SyncUndoBase(band); });
     tool.SetPreviousRegime(tool.Regime());
-    ForEachBand(m_after.Kind == TSeparationRecord::kSeparate ? region.Bounds() : area, keepAlive,
-                [&region](const TQpRect& band) { region.Backup(band); });
+    // A separation's stored labels reach beyond its rectangle; an effect leaves the points as they were.
+    if (m_after.Kind != TSeparationRecord::kEffectParameter)
+        ForEachBand(separation ? region.Bounds() : area, keepAlive,
+                    [&region](const TQpRect& band) { region.Backup(band); });
     document.SetUnmodified(false);
 }
 
@@ -185,10 +147,15 @@ void TQpSeparationCommandState::Undo()
         m_tool.SwapResult(host);
         break;
     default:
-        RestoreSnapshot(m_beforeSnapshot);
+        if (m_changes) {
+            m_changes->Apply(m_tool.Region(), Document().CurrentPixels(), false);
+            m_tool.SetRegime(m_beforeSnapshot.Regime);
+        } else {
+            RestoreSnapshot(m_beforeSnapshot);
+        }
         break;
     }
-    Finish();
+    Finish(false);
     TQpCustomGraphicsCommandState::Undo();
     Document().SetUnmodified(false);
     if (QpGraphicsEditor)
@@ -207,9 +174,10 @@ void TQpSeparationCommandState::Redo()
         RestoreSnapshot(m_afterSnapshot);
         break;
     case TSeparationRecord::kSeparate:
-        RestoreSnapshot(m_afterSnapshot);
-        for (const TStoredLabelBand& band : m_bands)
-            band.Write(region);
+        if (m_changes) {
+            m_changes->Apply(region, Document().CurrentPixels(), true);
+            m_tool.SetRegime(m_afterSnapshot.Regime);
+        }
         break;
     case TSeparationRecord::kDone:
         region.ClearMarks();
@@ -243,22 +211,27 @@ void TQpSeparationCommandState::Redo()
         m_tool.SwapResult(host);
         break;
     }
-    Finish();
+    Finish(true);
     TQpCustomGraphicsCommandState::Redo();
     Document().SetUnmodified(false);
     if (QpGraphicsEditor)
         QpGraphicsEditor->RepeatFlag = !region.IsEmpty() && !wasActive;
 }
 
-void TQpSeparationCommandState::Finish()
+void TQpSeparationCommandState::Finish(bool redone)
 {
     TQpGraphicsDocument& document = Document();
     document.InvalidateImageRect(Rect());
     // Undo and redo change pixels only inside the rectangle, as the step itself did: a separation
     // shows its marks outside the undecided area again as they were, and a change of size since the
-    // step left the base equal to the image (or of other bounds, when it is copied whole).
-    document.SyncUndoBase(Rect());
+    // step left the base equal to the image (or of other bounds, when it is copied whole). A
+    // separation's pixels changed only where it keeps them.
+    if (!m_changes || !m_changes->WritePixels(document.UndoBase(), redone))
+        document.SyncUndoBase(Rect());
     m_tool.SetPreviousRegime(m_tool.Regime());
+    // A new effect or its parameter redraws pixels only; the points stay as they were.
+    if ((redone ? m_after.Kind : m_before.Kind) == TSeparationRecord::kEffectParameter)
+        return;
     TMarkedRegion& region = m_tool.Region();
     // A separation's stored labels reach beyond its rectangle.
     region.Backup(m_after.Kind == TSeparationRecord::kSeparate ? region.Bounds() : Rect());

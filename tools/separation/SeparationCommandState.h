@@ -1,15 +1,17 @@
 #pragma once
 // The undo step of the separation tool. It keeps what a cut-out step needs to go back and forth: the
-// affected rectangle's pixels, points and label counts before and after, the regimes, and for a
-// separation the stored labels it wrote outside the rectangle. Steps that only change an effect or swap
+// affected rectangle's pixels, points and label counts before and after, and the regimes; a separation
+// keeps only what it changed, with every stored label it wrote. Steps that only change an effect or swap
 // object and background keep no pixels: they are undone by applying the old effect or swapping again.
 
 #include "cutout/BackgroundSettings.h"
 #include "cutout/MarkedRegion.h"
 #include "documents/QpGraphicsCommandState.h"
+#include "tools/separation/SeparationChanges.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class TQpSeparationTool;
@@ -39,21 +41,6 @@ struct TSeparationRecord
     TBackgroundSettings Background; // kToEffect, kEffectParameter
 };
 
-// The stored labels of one band of the image, run-length coded in the region's column order.
-struct TStoredLabelBand
-{
-    struct TRun
-    {
-        std::uint32_t Count = 0;
-        std::uint8_t Value = 0;
-    };
-    TQpRect Rect;
-    std::vector<TRun> Runs;
-
-    void Read(const TMarkedRegion& region);
-    void Write(TMarkedRegion& region) const;
-};
-
 class TQpSeparationCommandState : public TQpCustomGraphicsCommandState
 {
 public:
@@ -68,7 +55,8 @@ public:
 
     const TSeparationRecord& Before() const { return m_before; }
     const TSeparationRecord& After() const { return m_after; }
-    const std::vector<TStoredLabelBand>& Bands() const { return m_bands; }
+    // A separation's changes; null for every other step.
+    const TSeparationChanges* Changes() const { return m_changes.get(); }
 
 private:
     struct TSnapshot
@@ -81,7 +69,7 @@ private:
 
     void RestoreSnapshot(const TSnapshot& snapshot);
     // What undo and redo share once the region is in its new state.
-    void Finish();
+    void Finish(bool redone);
     bool ToolWasActive() const;
 
     TQpSeparationTool& m_tool;
@@ -89,5 +77,5 @@ private:
     TSeparationRecord m_after;
     TSnapshot m_beforeSnapshot;
     TSnapshot m_afterSnapshot;
-    std::vector<TStoredLabelBand> m_bands;
+    std::unique_ptr<TSeparationChanges> m_changes;
 };

@@ -154,6 +154,9 @@ private:
     bool AbortRequested() const;
     // Processes pending messages when a step's host is running and it is time to.
     void KeepAlive();
+    // Puts the points and the pixels of `rect` back as they were before the running step, which then
+    // records nothing; false when the region is not on the document's pixels.
+    bool PutBackBeforeStep(TQpGraphicsDocument& document, const TQpRect& rect);
 
     TQpSeparationFrame* m_frame = nullptr;
     // Without a tool panel the tool keeps its frame itself.

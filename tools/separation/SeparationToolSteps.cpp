@@ -12,6 +12,7 @@
 #include "tools/separation/SeparationStore.h"
 #include "tools/separation/SeparationTool.h"
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -196,6 +197,7 @@ void TQpSeparationTool::Separate()
     TQpGraphicsDocument* document = Document();
     TSeparationResult result;
     bool aborted = false;
+    bool restored = false;
     {
         THost host(*this);
         result = RunSeparation(m_region,
@@ -211,13 +213,19 @@ void TQpSeparationTool::Separate()
                 framework::kMbOk | framework::kMbIconExclamation);
         aborted = result.Outcome == TSeparationOutcome::Aborted ||
                   result.Outcome == TSeparationOutcome::OutOfMemory || AbortRequested();
+        restored = aborted && document && PutBackBeforeStep(*document, result.Undecided);
         host.Flush();
         AddDirtyRect(result.Undecided, true);
         EndDocumentEdit();
-        aborted = aborted || AbortRequested();
+        aborted = !restored && (aborted || AbortRequested());
     }
-    if (aborted && document && QpGraphicsEditor && QpGraphicsEditor->CanUndo() &&
-        QpGraphicsEditor->ActiveGraphicsDocument() == document) {
+    if (restored) {
+        // As if the step had been recorded and undone at once, with its redo entry discarded.
+        document->NotifyImageChanged(this, IntersectRect(result.Undecided, m_region.Bounds()));
+        document->DiscardRedo();
+        document->UpdateUnmodifiedFromHistory();
+    } else if (aborted && document && QpGraphicsEditor && QpGraphicsEditor->CanUndo() &&
+               QpGraphicsEditor->ActiveGraphicsDocument() == document) {
         QpGraphicsEditor->Undo();
         document->DiscardRedo();
         document->UpdateUnmodifiedFromHistory();
@@ -225,6 +233,28 @@ void TQpSeparationTool::Separate()
     if (m_frame)
         m_frame->AbortTBXButton->setChecked(false);
     UpdateControls();
+}
+
+bool TQpSeparationTool::PutBackBeforeStep(TQpGraphicsDocument& document, const TQpRect& rect)
+{
+    TQpPixels* pixels = document.CurrentPixels();
+    if (!pixels || m_region.Pixels() != pixels)
+        return false;
+    // Between steps the backup holds every point and the undo base every pixel as they were; nothing is
+    // left to record.
+    const TQpRect field = m_region.Bounds();
+    const int columns = std::max(1, (1 << 20) / std::max(1, field.Height()));
+    TLabelCounts counts{};
+    TPointGrid band;
+    for (int left = field.Left; left < field.Right; left += columns) {
+        const TQpRect columnBand{left, field.Top, std::min(left + columns, field.Right), field.Bottom};
+        m_region.CopyBackup(counts, columnBand, band);
+        m_region.Restore(counts, columnBand, band);
+        KeepAlive();
+    }
+    pixels->CopyRect(rect.Left, rect.Top, rect, document.UndoBase());
+    m_after = {};
+    return true;
 }
 
 void TQpSeparationTool::Clear()
