@@ -2,6 +2,7 @@
 
 #include "platform/ImageCodec.h"
 #include "platform/JpegLibrary.h"
+#include "platform/JpegMirror.h"
 
 #include <algorithm>
 #include <cmath>
@@ -188,7 +189,10 @@ bool TJpegCodec::TransformBytes(TJpegByteTransform transform, const TQpRect* cro
     if (m_coefficientsRead || !m_inStep || !m_pristine)
         return false;
     std::vector<std::uint8_t> transformed;
-    if (!TransformJpegBytes(m_bytes, transform, crop, transformed))
+    // A mirror streams through a few rows of blocks where the whole-image transform holds every block.
+    const bool streamed =
+        transform == TJpegByteTransform::FlipHorizontal && !crop && MirrorJpegBytes(m_bytes, transformed);
+    if (!streamed && !TransformJpegBytes(m_bytes, transform, crop, transformed))
         return false;
     std::vector<std::uint8_t> previous = std::move(m_bytes);
     m_bytes = std::move(transformed);
