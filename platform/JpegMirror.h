@@ -10,8 +10,8 @@ namespace platform {
 
 // The mirrored file into `output`. False, with `output` undefined, for any file it does not stream: one
 // that is progressive, arithmetic-coded, scanned a component at a time, sampled otherwise than 4:4:4,
-// 4:2:2, 4:4:0, 4:2:0 or grey, not a whole number of blocks wide, damaged, cut short or followed by
-// stray data. TransformJpegBytes decides those.
+// 4:2:2, 4:4:0, 4:2:0 or grey, or not a whole number of MCUs wide, and for one whose decoding warns
+// (damage, a cut end). TransformJpegBytes decides those.
 bool MirrorJpegBytes(const std::vector<std::uint8_t>& bytes, std::vector<std::uint8_t>& output);
 
 } // namespace platform
