@@ -1,7 +1,7 @@
 // The separation tool on a 12-megapixel photograph, offscreen but with its real editor, view and
 // repaints: the whole Separate with the shared case's marks, the longest stretch without message
-// processing, the peak memory, an Abort's answer, each background effect applied to the shown result, and the
-// undo and redo of one brush stroke.
+// processing, the peak memory, an Abort's answer, the undo and redo of a Separate, each background effect
+// applied to the shown result and undone and redone, and the undo and redo of one brush stroke.
 
 #include "documents/QpGraphicsDocument.h"
 #include "documents/QpGraphicsEditor.h"
@@ -85,6 +85,9 @@ public:
                     region.SetLabel(x, y, row[x]);
         }
         region.Backup(region.Bounds());
+        // As after a recorded step: the undo base shows the marks too.
+        if (TQpGraphicsDocument* document = QpGraphicsEditor->ActiveGraphicsDocument())
+            document->SyncUndoBase(region.Bounds());
         QCoreApplication::processEvents();
     }
 
@@ -292,6 +295,7 @@ void ApplyEffect12MP(benchmark::State& state)
     TQpSeparationTool& tool = *shown;
     const int effect = static_cast<int>(state.range(0));
     double undoMs = 0;
+    double redoMs = 0;
     long undoGrowth = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -303,12 +307,44 @@ void ApplyEffect12MP(benchmark::State& state)
         QElapsedTimer clock;
         clock.start();
         QpGraphicsEditor->Undo();
-        undoMs = clock.nsecsElapsed() / 1e6;
+        undoMs = std::max(undoMs, clock.nsecsElapsed() / 1e6);
         undoGrowth = ResidentKb() - resident;
+        clock.start();
+        QpGraphicsEditor->Redo();
+        redoMs = std::max(redoMs, clock.nsecsElapsed() / 1e6);
         state.ResumeTiming();
     }
     state.counters["undo_ms"] = undoMs;
+    state.counters["redo_ms"] = redoMs;
     state.counters["undo_rss_growth_MB"] = undoGrowth / 1024.0;
+}
+
+// Undo and redo of a whole Separate, each one stretch without message processing.
+void UndoRedoSeparate12MP(benchmark::State& state)
+{
+    TBench& bench = TBench::Instance();
+    if (!bench.Ok()) {
+        state.SkipWithError("shared cutout case missing");
+        return;
+    }
+    double undoMs = 0;
+    double redoMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        bench.PutMarksBack();
+        bench.Tool().Separate();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        QElapsedTimer clock;
+        clock.start();
+        QpGraphicsEditor->Undo();
+        undoMs = std::max(undoMs, clock.nsecsElapsed() / 1e6);
+        clock.start();
+        QpGraphicsEditor->Redo();
+        redoMs = std::max(redoMs, clock.nsecsElapsed() / 1e6);
+    }
+    state.counters["undo_ms"] = undoMs;
+    state.counters["redo_ms"] = redoMs;
 }
 
 // The blur image rebuilt at level 5 (radius 243) under the Blur effect.
@@ -375,6 +411,7 @@ void UndoRedoStroke12MP(benchmark::State& state)
 
 BENCHMARK(Separate12MP)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(Abort12MP)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(UndoRedoSeparate12MP)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(ApplyEffect12MP)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BlurLevel5Rebuild12MP)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(UndoRedoStroke12MP)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,7 @@
 #include "tools/separation/SeparationChanges.h"
 
+#include "core/ParallelBands.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -13,11 +15,6 @@ std::uint64_t Load64(const std::uint8_t* bytes)
     std::uint64_t value = 0;
     std::memcpy(&value, bytes, sizeof value);
     return value;
-}
-
-bool SameColor(const TPointRecord& a, const TPointRecord& b)
-{
-    return a.Blue == b.Blue && a.Green == b.Green && a.Red == b.Red;
 }
 
 } // namespace
@@ -76,45 +73,125 @@ void TSeparationChanges::Read(const TMarkedRegion& region, const TQpRect& rect, 
     }
 }
 
+namespace {
+
+// What one band of columns or rows found, joined in band order afterwards.
+struct TBandChanges
+{
+    std::vector<TSeparationChanges::TRun> Runs;
+    std::vector<TPointRecord> PointsBefore;
+    std::vector<TPointRecord> PointsAfter;
+    std::vector<std::uint8_t> PixelsBefore;
+    std::vector<std::uint8_t> PixelsAfter;
+    std::vector<TStoredLabelBand::TRun> StoredBefore;
+    std::vector<TStoredLabelBand::TRun> StoredAfter;
+    TLabelCounts Counts{};
+};
+
+// The stored labels of `count` points, run-length coded onto `runs`.
+void AddStoredLabels(std::vector<TStoredLabelBand::TRun>& runs, const TPointRecord* points, int count)
+{
+    for (int i = 0; i < count;) {
+        const std::uint8_t value = points[i].StoredLabel;
+        int end = i + 1;
+        while (end < count && points[end].StoredLabel == value)
+            ++end;
+        if (!runs.empty() && runs.back().Value == value)
+            runs.back().Count += static_cast<std::uint32_t>(end - i);
+        else
+            runs.push_back({static_cast<std::uint32_t>(end - i), value});
+        i = end;
+    }
+}
+
+// Colour and label of a point as one word.
+std::uint32_t ColorAndLabel(const TPointRecord& point)
+{
+    std::uint32_t word = 0;
+    std::memcpy(&word, &point, sizeof word);
+    return word;
+}
+
+void AddRun(std::vector<TSeparationChanges::TRun>& runs, bool alongRow, int x, int y)
+{
+    if (!runs.empty()) {
+        TSeparationChanges::TRun& last = runs.back();
+        const int next = (alongRow ? last.X : last.Y) + static_cast<int>(last.Length);
+        if (alongRow ? (last.Y == y && next == x) : (last.X == x && next == y)) {
+            ++last.Length;
+            return;
+        }
+    }
+    runs.push_back({x, y, 1});
+}
+
+template <class T> void Append(std::vector<T>& to, const std::vector<T>& from)
+{
+    to.insert(to.end(), from.begin(), from.end());
+}
+
+// Bands of `stretches` stretches of `length` each, about kBandPoints / 4 points a band.
+int BandCount(int stretches, int length, int& perBand)
+{
+    perBand =
+        static_cast<int>(std::max<std::size_t>(1, (kBandPoints / 4) / static_cast<std::size_t>(length)));
+    return (stretches + perBand - 1) / perBand;
+}
+
+} // namespace
+
 void TSeparationChanges::ReadPoints(const TMarkedRegion& region, const std::function<void()>& keepAlive)
 {
+    m_storedBefore.Rect = m_rect;
     TStoredLabelBand inside;
     inside.Rect = m_rect;
-    m_storedBefore.Rect = m_rect;
-    TPointGrid before;
     if (m_rect.IsEmpty()) {
-        region.CopyBackup(m_countsBefore, m_rect, before);
+        TPointGrid none;
+        region.CopyBackup(m_countsBefore, m_rect, none);
+        m_storedAfter.push_back(std::move(inside));
         return;
     }
     const int height = m_rect.Height();
-    const int columns =
-        static_cast<int>(std::max<std::size_t>(1, kBandPoints / static_cast<std::size_t>(height)));
-    for (int left = m_rect.Left; left < m_rect.Right; left += columns) {
-        if (left > m_rect.Left && keepAlive)
-            keepAlive();
-        const TQpRect band{left, m_rect.Top, std::min(left + columns, m_rect.Right), m_rect.Bottom};
-        region.CopyBackup(m_countsBefore, band, before);
-        const TPointRecord* was = before.data();
-        for (int x = band.Left; x < band.Right; ++x, was += height) {
-            const TPointRecord* now = &region.Point(x, m_rect.Top);
-            for (int i = 0; i < height; ++i) {
-                const TPointRecord& a = was[i];
-                const TPointRecord& b = now[i];
-                m_storedBefore.Add(a.StoredLabel);
-                inside.Add(b.StoredLabel);
-                // The colour of a point without overlay is never read: it is not a change.
-                if (a.Label == b.Label && (region.Mode(a.Label) == kModeNone || SameColor(a, b)))
-                    continue;
-                const int y = m_rect.Top + i;
-                if (!m_pointRuns.empty() && m_pointRuns.back().X == x &&
-                    m_pointRuns.back().Y + static_cast<int>(m_pointRuns.back().Length) == y)
-                    ++m_pointRuns.back().Length;
-                else
-                    m_pointRuns.push_back({x, y, 1});
-                m_pointsBefore.push_back(a);
-                m_pointsAfter.push_back(b);
+    int columns = 0;
+    const int bands = BandCount(m_rect.Width(), height, columns);
+    std::vector<TBandChanges> found(static_cast<std::size_t>(bands));
+    // Each band compares its columns of the backup with the points as they are now.
+    ParallelBands(
+        bands,
+        [&](int band) {
+            TBandChanges& changes = found[static_cast<std::size_t>(band)];
+            const int left = m_rect.Left + band * columns;
+            const TQpRect rect{left, m_rect.Top, std::min(left + columns, m_rect.Right), m_rect.Bottom};
+            TPointGrid before;
+            region.CopyBackup(changes.Counts, rect, before);
+            const TPointRecord* was = before.data();
+            for (int x = rect.Left; x < rect.Right; ++x, was += height) {
+                const TPointRecord* now = &region.Point(x, m_rect.Top);
+                AddStoredLabels(changes.StoredBefore, was, height);
+                AddStoredLabels(changes.StoredAfter, now, height);
+                for (int i = 0; i < height; ++i) {
+                    if (ColorAndLabel(was[i]) == ColorAndLabel(now[i]))
+                        continue;
+                    // The colour of a point without overlay is never read: it is not a change.
+                    if (was[i].Label == now[i].Label && region.Mode(was[i].Label) == kModeNone)
+                        continue;
+                    AddRun(changes.Runs, false, x, m_rect.Top + i);
+                    changes.PointsBefore.push_back(was[i]);
+                    changes.PointsAfter.push_back(now[i]);
+                }
             }
-        }
+        },
+        [&keepAlive](int) {
+            if (keepAlive)
+                keepAlive();
+        });
+    m_countsBefore = found.front().Counts;
+    for (const TBandChanges& changes : found) {
+        Append(m_pointRuns, changes.Runs);
+        Append(m_pointsBefore, changes.PointsBefore);
+        Append(m_pointsAfter, changes.PointsAfter);
+        Append(m_storedBefore.Runs, changes.StoredBefore);
+        Append(inside.Runs, changes.StoredAfter);
     }
     m_storedAfter.push_back(std::move(inside));
 }
@@ -131,37 +208,46 @@ void TSeparationChanges::ReadPixels(const TQpPixels& base, const TQpPixels& curr
         return;
     const auto bpp = static_cast<std::size_t>(m_bytesPerPixel);
     const std::size_t bytes = static_cast<std::size_t>(area.Width()) * bpp;
-    const int rows =
-        static_cast<int>(std::max<std::size_t>(1, kBandPoints / static_cast<std::size_t>(area.Width())));
-    for (int y = area.Top; y < area.Bottom; ++y) {
-        if (y > area.Top && (y - area.Top) % rows == 0 && keepAlive)
-            keepAlive();
-        const std::uint8_t* was = base.PixelPtr(area.Left, y);
-        const std::uint8_t* now = current.PixelPtr(area.Left, y);
-        std::size_t i = 0;
-        while (i < bytes) {
-            while (i + 8 <= bytes && Load64(was + i) == Load64(now + i))
-                i += 8;
-            if (i >= bytes)
-                break;
-            // The pixels that share the differing word.
-            const std::size_t end = std::min(bytes, i + 8);
-            std::size_t p = i / bpp;
-            for (; p * bpp < end; ++p) {
-                const std::size_t at = p * bpp;
-                if (std::memcmp(was + at, now + at, bpp) == 0)
-                    continue;
-                const int x = area.Left + static_cast<int>(p);
-                if (!m_pixelRuns.empty() && m_pixelRuns.back().Y == y &&
-                    m_pixelRuns.back().X + static_cast<int>(m_pixelRuns.back().Length) == x)
-                    ++m_pixelRuns.back().Length;
-                else
-                    m_pixelRuns.push_back({x, y, 1});
-                m_pixelBefore.insert(m_pixelBefore.end(), was + at, was + at + bpp);
-                m_pixelAfter.insert(m_pixelAfter.end(), now + at, now + at + bpp);
+    int rows = 0;
+    const int bands = BandCount(area.Height(), area.Width(), rows);
+    std::vector<TBandChanges> found(static_cast<std::size_t>(bands));
+    ParallelBands(
+        bands,
+        [&](int band) {
+            TBandChanges& changes = found[static_cast<std::size_t>(band)];
+            const int top = area.Top + band * rows;
+            for (int y = top; y < std::min(top + rows, area.Bottom); ++y) {
+                const std::uint8_t* was = base.PixelPtr(area.Left, y);
+                const std::uint8_t* now = current.PixelPtr(area.Left, y);
+                std::size_t i = 0;
+                while (i < bytes) {
+                    while (i + 8 <= bytes && Load64(was + i) == Load64(now + i))
+                        i += 8;
+                    if (i >= bytes)
+                        break;
+                    // The pixels that share the differing word.
+                    const std::size_t end = std::min(bytes, i + 8);
+                    std::size_t p = i / bpp;
+                    for (; p * bpp < end; ++p) {
+                        const std::size_t at = p * bpp;
+                        if (std::memcmp(was + at, now + at, bpp) == 0)
+                            continue;
+                        AddRun(changes.Runs, true, area.Left + static_cast<int>(p), y);
+                        changes.PixelsBefore.insert(changes.PixelsBefore.end(), was + at, was + at + bpp);
+                        changes.PixelsAfter.insert(changes.PixelsAfter.end(), now + at, now + at + bpp);
+                    }
+                    i = p * bpp;
+                }
             }
-            i = p * bpp;
-        }
+        },
+        [&keepAlive](int) {
+            if (keepAlive)
+                keepAlive();
+        });
+    for (const TBandChanges& changes : found) {
+        Append(m_pixelRuns, changes.Runs);
+        Append(m_pixelBefore, changes.PixelsBefore);
+        Append(m_pixelAfter, changes.PixelsAfter);
     }
 }
 

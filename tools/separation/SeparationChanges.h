@@ -53,7 +53,6 @@ public:
     std::size_t ChangedPoints() const { return m_pointsBefore.size(); }
     std::size_t ChangedPixels() const { return m_pixelBefore.size() / m_bytesPerPixel; }
 
-private:
     // A stretch of changed points down a column (X, first Y) or of changed pixels along a row.
     struct TRun
     {
@@ -62,6 +61,7 @@ private:
         std::uint32_t Length = 0;
     };
 
+private:
     void ReadPoints(const TMarkedRegion& region, const std::function<void()>& keepAlive);
     void ReadPixels(const TQpPixels& base, const TQpPixels& current, const std::function<void()>& keepAlive);
     // The pixel values of one side into `pixels`, as far as they reach.

@@ -141,7 +141,7 @@ void TQpSeparationCommandState::Undo()
     TQuietHost host;
     switch (m_before.Kind) {
     case TSeparationRecord::kEffectParameter:
-        m_tool.ApplyEffectRecord(m_before, host);
+        m_tool.ApplyEffectRecord(m_before);
         break;
     case TSeparationRecord::kSwap:
         m_tool.SwapResult(host);
@@ -205,7 +205,7 @@ void TQpSeparationCommandState::Redo()
         m_tool.ConvertToFull(host);
         break;
     case TSeparationRecord::kEffectParameter:
-        m_tool.ApplyEffectRecord(m_after, host);
+        m_tool.ApplyEffectRecord(m_after);
         break;
     case TSeparationRecord::kSwap:
         m_tool.SwapResult(host);

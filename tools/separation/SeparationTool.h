@@ -99,8 +99,8 @@ public:
     void ConvertToEdge(ISeparationHost& host);
     void ConvertToFull(ISeparationHost& host);
     bool ShowResult(TBackgroundEffect effect, ISeparationHost& host);
-    // The record's effect and parameter into the region, and the background redrawn with them.
-    void ApplyEffectRecord(const TSeparationRecord& record, ISeparationHost& host);
+    // The record's effect and parameter into the region, and the background redrawn with them at once.
+    void ApplyEffectRecord(const TSeparationRecord& record);
     void ApplyEffectParameter(const TSeparationRecord& record);
     void SwapResult(ISeparationHost& host);
     void ClearLabels(ISeparationHost& host);

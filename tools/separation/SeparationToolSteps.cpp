@@ -1,6 +1,7 @@
 // The separation tool's steps: what each action does to the region, inside one edit session of the
 // document, and the region's share of them that undo and redo run again.
 
+#include "core/ParallelBands.h"
 #include "documents/QpGraphicsDocument.h"
 #include "documents/QpGraphicsEditor.h"
 #include "documents/QpGraphicsView.h"
@@ -136,12 +137,18 @@ void TQpSeparationTool::ApplyEffectParameter(const TSeparationRecord& record)
     ::ApplyEffectParameter(m_region, record.Background);
 }
 
-void TQpSeparationTool::ApplyEffectRecord(const TSeparationRecord& record, ISeparationHost& host)
+void TQpSeparationTool::ApplyEffectRecord(const TSeparationRecord& record)
 {
     ApplyEffectParameter(record);
     m_region.SetMode(kLabelResultBackground, static_cast<std::uint8_t>(record.Background.Effect));
-    ForEachColumn(m_region, host,
-                  [this](int x) { return m_region.RefreshColumn(x, kLabelResultBackground); });
+    // Undo and redo show nothing on the way, so the columns go over every core: a refresh reads only its
+    // column's points and writes only their pixels, and the mode's images are built by now.
+    constexpr int kBandColumns = 64;
+    const int width = m_region.Width();
+    ParallelBands((width + kBandColumns - 1) / kBandColumns, [this, width](int band) {
+        for (int x = band * kBandColumns; x < std::min(width, (band + 1) * kBandColumns); ++x)
+            m_region.RefreshColumn(x, kLabelResultBackground);
+    });
 }
 
 void TQpSeparationTool::SwapResult(ISeparationHost& host)
