@@ -7,6 +7,8 @@
 #include "tools/ToolTestSupport.h"
 #include "tools/separation/SeparationTool.h"
 
+#include <QTimer>
+#include <QToolButton>
 #include <cmath>
 #include <functional>
 
@@ -42,6 +44,21 @@ protected:
     bool BaseFollowsImage() const
     {
         return Snapshot(Document().UndoBase()) == Snapshot(*Document().CurrentPixels());
+    }
+
+    // Edge regime over the disc: everything unknown, then a cleaned ring of `radius`.
+    TQpGraphicsView* MarkRing(int radius)
+    {
+        TQpGraphicsView* view = OpenImage(DiscImage(64, 16), QSize(120, 120));
+        if (!view)
+            return nullptr;
+        Editor->SetActiveTool(Tool);
+        Tool->SetArea(TQpSeparationTool::kUnknown);
+        Tool->FillAt({3, 3});
+        Tool->SetArea(TQpSeparationTool::kCleaning);
+        Tool->SetSize(5);
+        Drag(view, Circle(32, 32, radius));
+        return view;
     }
 
     TQpSeparationTool* Tool = nullptr;
@@ -190,6 +207,93 @@ TEST_F(SeparationCommandStateTest, UndoAndRedoAfterAChangeOfSizeKeepTheBaseEqual
     ASSERT_TRUE(Document().UndoBase().SetFormatAndBounds(pfBGR24, {0, 0, 3, 3}));
     Editor->Undo();
     EXPECT_TRUE(BaseFollowsImage());
+}
+
+TEST_F(SeparationCommandStateTest, ASeparationOverAnEarlierOneAndEachEffectChangeUndoAndRedoExactly)
+{
+    TQpGraphicsView* view = MarkRing(20);
+    ASSERT_NE(view, nullptr);
+    Tool->Separate();
+    // A second ring inside the first: its separation decides the inner disc otherwise, so its stored
+    // labels differ from those it replaces.
+    Drag(view, Circle(32, 32, 9));
+    const auto labelsBefore = septest::Labels(Tool->Region());
+    const auto imageBefore = Snapshot(*Document().CurrentPixels());
+    const std::size_t steps = Steps();
+    Tool->Separate();
+    ASSERT_EQ(Steps(), steps + 1);
+    const auto labelsAfter = septest::Labels(Tool->Region());
+    const auto imageAfter = Snapshot(*Document().CurrentPixels());
+    ASSERT_NE(labelsAfter, labelsBefore);
+    for (int round = 0; round < 2; ++round) {
+        Editor->Undo();
+        EXPECT_EQ(septest::Labels(Tool->Region()), labelsBefore) << round;
+        EXPECT_EQ(Snapshot(*Document().CurrentPixels()), imageBefore) << round;
+        EXPECT_TRUE(septest::CountsAgree(Tool->Region())) << round;
+        EXPECT_TRUE(BaseFollowsImage()) << round;
+        Editor->Redo();
+        EXPECT_EQ(septest::Labels(Tool->Region()), labelsAfter) << round;
+        EXPECT_EQ(Snapshot(*Document().CurrentPixels()), imageAfter) << round;
+        EXPECT_TRUE(septest::CountsAgree(Tool->Region())) << round;
+        EXPECT_TRUE(BaseFollowsImage()) << round;
+    }
+
+    Tool->SwitchToEffect();
+    ASSERT_TRUE(Tool->Region().HasLabel(kLabelResultBackground));
+    for (const int effect : {3, 2, 1, 0, 2}) {
+        const auto shown = Snapshot(*Document().CurrentPixels());
+        Tool->BackgroundEffectTntRadioGroupClick(effect);
+        const auto changed = Snapshot(*Document().CurrentPixels());
+        ASSERT_NE(changed, shown) << effect;
+        Editor->Undo();
+        EXPECT_EQ(Snapshot(*Document().CurrentPixels()), shown) << effect;
+        EXPECT_TRUE(BaseFollowsImage()) << effect;
+        Editor->Redo();
+        EXPECT_EQ(Snapshot(*Document().CurrentPixels()), changed) << effect;
+        EXPECT_TRUE(BaseFollowsImage()) << effect;
+    }
+}
+
+TEST_F(SeparationCommandStateTest, AnAbortedSeparationLeavesTheHistoryAsBeforeWithoutItsRedoSteps)
+{
+    TQpGraphicsView* view = MarkRing(20);
+    ASSERT_NE(view, nullptr);
+    Tool->Separate();
+    Drag(view, Circle(32, 32, 9));
+    Editor->Undo();
+    ASSERT_TRUE(Document().History().CanRedo());
+    const auto labels = septest::Labels(Tool->Region());
+    const auto image = Snapshot(*Document().CurrentPixels());
+    const std::size_t steps = Steps();
+    const std::size_t count = Document().History().Count();
+
+    QTimer abort;
+    bool aborted = false;
+    QObject::connect(&abort, &QTimer::timeout, [&] {
+        if (Tool->Separating() && !aborted) {
+            aborted = true;
+            Tool->Frame()->AbortTBXButton->click();
+        }
+    });
+    abort.start(0);
+    Tool->Separate();
+    abort.stop();
+
+    ASSERT_TRUE(aborted);
+    // Stored labels too: the run wrote them everywhere before it stopped.
+    EXPECT_EQ(septest::Labels(Tool->Region()), labels);
+    EXPECT_EQ(Snapshot(*Document().CurrentPixels()), image);
+    EXPECT_TRUE(septest::CountsAgree(Tool->Region()));
+    EXPECT_TRUE(BaseFollowsImage());
+    EXPECT_EQ(Steps(), steps);
+    EXPECT_EQ(Document().History().Count(), count - 1);
+    EXPECT_FALSE(Document().History().CanRedo());
+    // The step below is undone from exactly the state it left.
+    Editor->Undo();
+    EXPECT_TRUE(BaseFollowsImage());
+    Editor->Redo();
+    EXPECT_EQ(septest::Labels(Tool->Region()), labels);
+    EXPECT_EQ(Snapshot(*Document().CurrentPixels()), image);
 }
 
 } // namespace
