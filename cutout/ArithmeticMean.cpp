@@ -18,11 +18,13 @@
 
 namespace {
 
-// A tile of the first pass's floats should stay in the core's own cache while the second pass runs
-// over it.
-constexpr std::size_t kTileBytes = std::size_t(1) << 20;
-constexpr int kMostTileRows = 16;
+// The ring of first-pass floats should stay in the core's own cache while the second pass runs over
+// it; the tallest tile lets each column's means fill whole cache lines.
+constexpr std::size_t kTileBytes = std::size_t(1) << 19;
+constexpr int kMostTileRows = 64;
 constexpr std::ptrdiff_t kPrefetchColumns = 16;
+// Columns the second pass takes at a time, between runs of the first pass.
+constexpr std::ptrdiff_t kStretch = 32;
 
 // Column sums of byte colours are exact in float below 2^24, so up to this many entries per window an
 // integer sum, which any band can start anywhere, gives the very floats of the stated sequence.
@@ -75,6 +77,12 @@ int UsableCores()
     if (sched_getaffinity(0, sizeof set, &set) == 0)
         return CPU_COUNT(&set);
     return static_cast<int>(std::thread::hardware_concurrency());
+}
+
+// The first-pass column x in a ring of `slots` columns `stride` floats apart.
+inline const float* Slot(const float* ring, std::size_t stride, std::ptrdiff_t slots, std::ptrdiff_t x)
+{
+    return ring + static_cast<std::size_t>(x % slots) * stride;
 }
 
 void Counts(std::vector<float>& counts, std::ptrdiff_t length, std::ptrdiff_t radius)
@@ -154,34 +162,29 @@ void ColumnRun(const std::uint8_t* column, std::ptrdiff_t height, std::ptrdiff_t
 }
 #endif
 
-// The second pass over the rows of one tile: `lane` floats per column, `stride` apart; the means go to
-// `target`, `columnBytes` apart per column. Sixteen rows' sums at a time stay in registers along the
-// whole row; `sum` holds those of the rest.
-void RowRun(const float* tile, std::size_t stride, std::size_t lane, std::ptrdiff_t width,
-            std::ptrdiff_t radius, const float* counts, float* sum, std::uint8_t* target,
-            std::size_t columnBytes)
+// The second pass along columns [from, to) of one tile's rows: column d removes the first-pass column
+// `outs[d - from]` and adds `ins[d - from]` (either null where the window is clipped), `lane` floats
+// each, and its means go to `target`, `columnBytes` apart per column. `sum` carries the window sums from
+// one stretch of columns to the next; sixteen rows' sums at a time stay in registers along a stretch.
+void RowRun(const float* const* outs, const float* const* ins, std::size_t lane, std::ptrdiff_t from,
+            std::ptrdiff_t to, const float* counts, float* sum, std::uint8_t* target, std::size_t columnBytes)
 {
-    const std::ptrdiff_t firstLast = std::min(radius - 1, width - 1);
     std::size_t done = 0;
 #if defined(__SSE2__)
     for (; done + 16 <= lane; done += 16) {
-        const float* column = tile + done;
-        __m128 s[4] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
-        for (std::ptrdiff_t i = 0; i <= firstLast; ++i)
-            for (int k = 0; k < 4; ++k)
-                s[k] = _mm_add_ps(s[k], _mm_loadu_ps(column + static_cast<std::size_t>(i) * stride + 4 * k));
-        for (std::ptrdiff_t d = 0; d < width; ++d) {
-            const bool removes = d - radius > 0;
-            const bool adds = d + radius < width;
-            const float* out = column + static_cast<std::size_t>(removes ? d - radius - 1 : 0) * stride;
-            const float* in = column + static_cast<std::size_t>(adds ? d + radius : 0) * stride;
+        __m128 s[4];
+        for (int k = 0; k < 4; ++k)
+            s[k] = _mm_loadu_ps(sum + done + 4 * k);
+        for (std::ptrdiff_t d = from; d < to; ++d) {
+            const float* out = outs[d - from];
+            const float* in = ins[d - from];
             const __m128 count = _mm_set1_ps(counts[d]);
             __m128i quad[4];
             for (int k = 0; k < 4; ++k) {
-                if (removes)
-                    s[k] = _mm_sub_ps(s[k], _mm_loadu_ps(out + 4 * k));
-                if (adds)
-                    s[k] = _mm_add_ps(s[k], _mm_loadu_ps(in + 4 * k));
+                if (out)
+                    s[k] = _mm_sub_ps(s[k], _mm_loadu_ps(out + done + 4 * k));
+                if (in)
+                    s[k] = _mm_add_ps(s[k], _mm_loadu_ps(in + done + 4 * k));
                 quad[k] = ScaledBytes4(s[k], count);
             }
             const __m128i bytes =
@@ -189,20 +192,13 @@ void RowRun(const float* tile, std::size_t stride, std::size_t lane, std::ptrdif
             _mm_storeu_si128(
                 reinterpret_cast<__m128i*>(target + static_cast<std::size_t>(d) * columnBytes + done), bytes);
         }
+        for (int k = 0; k < 4; ++k)
+            _mm_storeu_ps(sum + done + 4 * k, s[k]);
     }
 #endif
-    if (done == lane)
-        return;
-    std::fill(sum + done, sum + lane, 0.0f);
-    for (std::ptrdiff_t i = 0; i <= firstLast; ++i) {
-        const float* in = tile + static_cast<std::size_t>(i) * stride;
-        for (std::size_t j = done; j < lane; ++j)
-            sum[j] += in[j];
-    }
-    for (std::ptrdiff_t d = 0; d < width; ++d) {
-        const float* out =
-            d - radius > 0 ? tile + static_cast<std::size_t>(d - radius - 1) * stride : nullptr;
-        const float* in = d + radius < width ? tile + static_cast<std::size_t>(d + radius) * stride : nullptr;
+    for (std::ptrdiff_t d = from; d < to && done < lane; ++d) {
+        const float* out = outs[d - from];
+        const float* in = ins[d - from];
         std::uint8_t* means = target + static_cast<std::size_t>(d) * columnBytes;
         for (std::size_t j = done; j < lane; ++j) {
             if (out)
@@ -243,10 +239,12 @@ bool TArithmeticMean::SetSize(int width, int height)
     return true;
 }
 
-// Rows [top, bottom), a tile of rows at a time: the first pass of every column into the tile, then the
-// second pass along every row of the tile. Each row sees exactly its own sequence of float additions;
-// the column sums, exact integers, are carried from tile to tile.
-void TArithmeticMean::ComputeBand(std::ptrdiff_t radius, int top, int bottom, int tileRows)
+// Rows [top, bottom), a tile of rows at a time, a stretch of columns at a time: the first pass of the
+// columns the stretch reaches into a ring of them, then the second pass along the stretch. Each row
+// sees exactly its own sequence of float additions, its sums carried from stretch to stretch; the
+// column sums, exact integers, are carried from tile to tile.
+void TArithmeticMean::ComputeBand(std::ptrdiff_t radius, int top, int bottom, int tileRows,
+                                  std::ptrdiff_t slots)
 {
     const std::ptrdiff_t width = m_width;
     const std::ptrdiff_t height = m_height;
@@ -254,11 +252,11 @@ void TArithmeticMean::ComputeBand(std::ptrdiff_t radius, int top, int bottom, in
     const std::size_t tileStride = static_cast<std::size_t>(tileRows) * 3;
     const bool exact = std::min(height, 2 * radius + 1) <= kExactWindow;
     // One float of padding: a column's last row may be written four floats wide.
-    std::vector<float> tile(static_cast<std::size_t>(width) * tileStride + 1);
+    std::vector<float> tile(static_cast<std::size_t>(slots) * tileStride + 1);
     // Four sums per column, the fourth idle, so that the three colours can move together.
     std::vector<std::int32_t> intSums(exact ? static_cast<std::size_t>(width) * 4 : 0, 0);
     std::vector<float> floatSums(exact ? 0 : static_cast<std::size_t>(width) * 4, 0.0f);
-    std::vector<float> rowSums(tileStride + 3);
+    std::vector<float> rowSums(tileStride);
 
     // The window before `top`: rows max(0, top - 1 - r) .. min(height - 1, top - 1 + r). A band that
     // needs float sums starts at the top, where that is the stated first window.
@@ -277,36 +275,60 @@ void TArithmeticMean::ComputeBand(std::ptrdiff_t radius, int top, int bottom, in
 
     for (std::ptrdiff_t tileTop = top; tileTop < bottom; tileTop += tileRows) {
         const std::ptrdiff_t tileBottom = std::min<std::ptrdiff_t>(tileTop + tileRows, bottom);
+        const std::size_t lane = static_cast<std::size_t>(tileBottom - tileTop) * 3;
         // The entries a tile adds and removes: a few dozen bytes per column, a column's length apart,
         // too many streams for the hardware to foresee, so they are fetched a few columns ahead.
         const std::ptrdiff_t addFrom = std::min(tileTop + radius, height) * 3;
         const std::ptrdiff_t addTo = std::min(tileBottom + radius, height) * 3;
         const std::ptrdiff_t removeFrom = std::max<std::ptrdiff_t>(tileTop - radius - 1, 0) * 3;
         const std::ptrdiff_t removeTo = std::max<std::ptrdiff_t>(tileBottom - radius - 1, 0) * 3;
-        for (std::ptrdiff_t x = 0; x < width; ++x) {
-            const std::uint8_t* column = m_grid.data() + static_cast<std::size_t>(x) * columnBytes;
+        std::uint8_t* means = m_result.data() + tileTop * 3;
+        // The first pass runs r columns ahead of the second, into the ring's slots in turn.
+        std::ptrdiff_t next = 0;
+        std::ptrdiff_t nextSlot = 0;
+        for (std::ptrdiff_t from = 0; from < width; from += kStretch) {
+            const std::ptrdiff_t to = std::min(from + kStretch, width);
+            for (const std::ptrdiff_t need = std::min(width, to + radius); next < need; ++next) {
+                const std::uint8_t* column = m_grid.data() + static_cast<std::size_t>(next) * columnBytes;
 #if defined(__SSE2__)
-            if (x + kPrefetchColumns < width) {
-                const std::uint8_t* ahead = column + kPrefetchColumns * columnBytes;
-                Prefetch(ahead + addFrom, ahead + addTo);
-                Prefetch(ahead + removeFrom, ahead + removeTo);
-                // The means the second pass stores, a tile's height per column a column's length apart,
-                // would otherwise each wait for their line.
-                std::uint8_t* means = m_result.data() + (x + kPrefetchColumns) * columnBytes;
-                PrefetchForWrite(means + tileTop * 3, means + tileBottom * 3);
-            }
+                if (next + kPrefetchColumns < width) {
+                    const std::uint8_t* ahead = column + kPrefetchColumns * columnBytes;
+                    Prefetch(ahead + addFrom, ahead + addTo);
+                    Prefetch(ahead + removeFrom, ahead + removeTo);
+                    // The means the second pass stores, a tile's height per column a column's length
+                    // apart, would otherwise each wait for their line.
+                    std::uint8_t* stored = means + (next + kPrefetchColumns) * columnBytes;
+                    PrefetchForWrite(stored, stored + lane);
+                }
 #endif
-            float* target = tile.data() + static_cast<std::size_t>(x) * tileStride;
-            if (exact)
-                ColumnRun(column, height, radius, tileTop, tileBottom, m_countY.data(),
-                          intSums.data() + x * 4, target);
-            else
-                ColumnRun(column, height, radius, tileTop, tileBottom, m_countY.data(),
-                          floatSums.data() + x * 4, target);
+                float* target = tile.data() + static_cast<std::size_t>(nextSlot) * tileStride;
+                if (exact)
+                    ColumnRun(column, height, radius, tileTop, tileBottom, m_countY.data(),
+                              intSums.data() + next * 4, target);
+                else
+                    ColumnRun(column, height, radius, tileTop, tileBottom, m_countY.data(),
+                              floatSums.data() + next * 4, target);
+                if (++nextSlot == slots)
+                    nextSlot = 0;
+            }
+            if (from == 0) {
+                std::fill(rowSums.begin(), rowSums.end(), 0.0f);
+                for (std::ptrdiff_t i = 0; i <= std::min(radius - 1, width - 1); ++i) {
+                    const float* in = tile.data() + static_cast<std::size_t>(i) * tileStride;
+                    for (std::size_t j = 0; j < lane; ++j)
+                        rowSums[j] += in[j];
+                }
+            }
+            const float* outs[kStretch];
+            const float* ins[kStretch];
+            for (std::ptrdiff_t d = from; d < to; ++d) {
+                outs[d - from] =
+                    d - radius > 0 ? Slot(tile.data(), tileStride, slots, d - radius - 1) : nullptr;
+                ins[d - from] =
+                    d + radius < width ? Slot(tile.data(), tileStride, slots, d + radius) : nullptr;
+            }
+            RowRun(outs, ins, lane, from, to, m_countX.data(), rowSums.data(), means, columnBytes);
         }
-        RowRun(tile.data(), tileStride, static_cast<std::size_t>(tileBottom - tileTop) * 3, width, radius,
-               m_countX.data(), rowSums.data(), m_result.data() + static_cast<std::size_t>(tileTop) * 3,
-               columnBytes);
     }
 }
 
@@ -319,8 +341,11 @@ void TArithmeticMean::Compute(int radius)
     if (m_width > 0 && m_height > 0) {
         Counts(m_countY, m_height, r);
         Counts(m_countX, m_width, r);
+        // The ring keeps the first-pass columns a stretch of the second pass reaches back and ahead to,
+        // and one more: a column's last row may be written four floats wide, into the next slot.
+        const std::ptrdiff_t slots = std::min<std::ptrdiff_t>(m_width, kStretch + 2 * r + 2);
         const int tileRows = static_cast<int>(std::clamp<std::size_t>(
-            kTileBytes / (static_cast<std::size_t>(m_width) * 3 * sizeof(float)), 1, kMostTileRows));
+            kTileBytes / (static_cast<std::size_t>(slots) * 3 * sizeof(float)), 1, kMostTileRows));
         // Float column sums follow the stated sequence only from the top, so they take one band.
         const bool exact = std::min<std::ptrdiff_t>(m_height, 2 * r + 1) <= kExactWindow;
         const int cores = std::clamp(UsableCores(), 1, 8);
@@ -331,7 +356,7 @@ void TArithmeticMean::Compute(int radius)
             [&](int band) {
                 const int top = static_cast<int>(static_cast<std::int64_t>(m_height) * band / bands);
                 const int bottom = static_cast<int>(static_cast<std::int64_t>(m_height) * (band + 1) / bands);
-                ComputeBand(r, top, bottom, tileRows);
+                ComputeBand(r, top, bottom, tileRows, slots);
             },
             [&](int done) {
                 if (!m_meter)

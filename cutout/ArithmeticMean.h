@@ -1,8 +1,8 @@
 #pragma once
 // The separable box mean behind the blur effect. The grid holds the colours to average and, after
 // Compute, their means; both are [x][y] grids of blue, green, red bytes, because the colours set are
-// bytes and Get gives the mean only as bytes. The first pass's float intermediate lives in small tiles
-// per band of rows and never as a whole grid. Owned by the marked region.
+// bytes and Get gives the mean only as bytes. The first pass's float intermediate lives in a small
+// ring of columns per tile of rows and never as a whole grid. Owned by the marked region.
 
 #include "imaging/HugePageAllocator.h"
 
@@ -51,8 +51,9 @@ private:
                 static_cast<std::size_t>(y)) *
                3;
     }
-    // The means of rows [top, bottom) from m_grid into m_result, `tileRows` rows at a time.
-    void ComputeBand(std::ptrdiff_t radius, int top, int bottom, int tileRows);
+    // The means of rows [top, bottom) from m_grid into m_result, `tileRows` rows at a time, through a
+    // ring of `slots` first-pass columns.
+    void ComputeBand(std::ptrdiff_t radius, int top, int bottom, int tileRows, std::ptrdiff_t slots);
 
     THugeVector<std::uint8_t> m_grid;
     THugeVector<std::uint8_t> m_result;

@@ -120,6 +120,7 @@ TEST(ArithmeticMeanTest, LargeFieldsMatchTheStatedSequenceBitForBit)
                  {301, 517, 27, 0},
                  {97, 1031, 243, 0},
                  {7000, 40, 9, 0},
+                 {700, 130, 40, 0},
                  {1, 70000, 40000, 0xC0C0C0}};
     for (const auto& c : cases) {
         TArithmeticMean mean;
