@@ -5,6 +5,8 @@
 #include "model/QpGraphicsImage.h"
 #include "platform/ImageCodec.h"
 #include "platform/JpegCodec.h"
+#include "platform/JpegLibrary.h"
+#include "platform/JpegMirror.h"
 
 #include <benchmark/benchmark.h>
 
@@ -243,6 +245,31 @@ void BM_FileQuarterTurnJpeg(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FileQuarterTurnJpeg)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The mirror of the file's bytes streamed through a few rows of blocks, and TurboJPEG's transform of
+// the whole image, which holds every block: the same bytes either way.
+void BM_StreamedMirrorBytes(benchmark::State& state)
+{
+    if (!Ready(state))
+        return;
+    std::vector<std::uint8_t> bytes, mirrored;
+    TImageCodec::ReadFileBytes(Files().Jpeg, bytes);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MirrorJpegBytes(bytes, mirrored));
+}
+BENCHMARK(BM_StreamedMirrorBytes)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_WholeImageMirrorBytes(benchmark::State& state)
+{
+    if (!Ready(state))
+        return;
+    std::vector<std::uint8_t> bytes, mirrored;
+    TImageCodec::ReadFileBytes(Files().Jpeg, bytes);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            TransformJpegBytes(bytes, TJpegByteTransform::FlipHorizontal, nullptr, mirrored));
+}
+BENCHMARK(BM_WholeImageMirrorBytes)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_JpegtranRotate90(benchmark::State& state)
 {
