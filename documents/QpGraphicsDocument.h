@@ -32,6 +32,9 @@ public:
     void EndEdit(TQpGraphicsTool* caller);
     void CancelEdit();
     void AddDirtyRect(const TQpRect& rect, bool replace);
+    // Makes `rect` the session's dirty rectangle without repainting it, for a step that has shown all
+    // its changes already.
+    void SetDirtyRect(const TQpRect& rect) { m_dirtyRect = rect; }
     void InvalidateImageRect(const TQpRect& rect);
     const TQpRect& DirtyRect() const { return m_dirtyRect; }
     bool EditSessionActive() const { return m_editSessionActive; }

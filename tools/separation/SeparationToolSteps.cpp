@@ -222,7 +222,12 @@ void TQpSeparationTool::Separate()
                   result.Outcome == TSeparationOutcome::OutOfMemory || AbortRequested();
         restored = aborted && document && PutBackBeforeStep(*document, result.Undecided);
         host.Flush();
-        AddDirtyRect(result.Undecided, true);
+        if (restored)
+            AddDirtyRect(result.Undecided, true);
+        else
+            // Every change is on the screen already; the rectangle only sizes the undo step.
+            document->SetDirtyRect(
+                IntersectRect(result.Undecided, {0, 0, document->Width(), document->Height()}));
         EndDocumentEdit();
         aborted = !restored && (aborted || AbortRequested());
     }
