@@ -286,9 +286,9 @@ TSeparationResult RunSeparation(TMarkedRegion& region, TSeparationRegime regime,
     region.SetFreeLabels(free);
     result.Undecided = region.BoundsOfSet(free);
 
+    // The split shows what it changed; nothing else has changed yet, so the whole image is not repainted.
     if (regime == TSeparationRegime::Edge)
         SplitUnknownComponents(region, host);
-    host.Repaint(region.Bounds());
     host.ProcessMessages();
 
     if (!region.HasLabel(kLabelObject) || !region.HasLabel(kLabelBackground)) {
