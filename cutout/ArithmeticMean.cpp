@@ -15,6 +15,9 @@
 #include <emmintrin.h>
 #include <xmmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -162,6 +165,49 @@ void ColumnRun(const std::uint8_t* column, std::ptrdiff_t height, std::ptrdiff_t
 }
 #endif
 
+#if defined(__x86_64__)
+// RowRun's sums thirty-two rows at a time, in eight-float registers, where the processor has them: the
+// very operations lane by lane. Returns how many of the `lane` sums it took.
+__attribute__((target("avx2"))) std::size_t RowRunWide(const float* const* outs, const float* const* ins,
+                                                       std::size_t lane, std::ptrdiff_t from,
+                                                       std::ptrdiff_t to, const float* counts, float* sum,
+                                                       std::uint8_t* target, std::size_t columnBytes)
+{
+    // The packs interleave the halves of their registers; this puts the bytes back in lane order.
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 most = _mm256_set1_ps(255.0f);
+    std::size_t done = 0;
+    for (; done + 32 <= lane; done += 32) {
+        __m256 s[4];
+        for (int k = 0; k < 4; ++k)
+            s[k] = _mm256_loadu_ps(sum + done + 8 * k);
+        for (std::ptrdiff_t d = from; d < to; ++d) {
+            const float* out = outs[d - from];
+            const float* in = ins[d - from];
+            const __m256 count = _mm256_set1_ps(counts[d]);
+            __m256i octet[4];
+            for (int k = 0; k < 4; ++k) {
+                if (out)
+                    s[k] = _mm256_sub_ps(s[k], _mm256_loadu_ps(out + done + 8 * k));
+                if (in)
+                    s[k] = _mm256_add_ps(s[k], _mm256_loadu_ps(in + done + 8 * k));
+                const __m256 scaled = _mm256_div_ps(s[k], count);
+                octet[k] = _mm256_cvtps_epi32(_mm256_min_ps(_mm256_max_ps(scaled, zero), most));
+            }
+            const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(octet[0], octet[1]),
+                                                      _mm256_packs_epi32(octet[2], octet[3]));
+            _mm256_storeu_si256(
+                reinterpret_cast<__m256i*>(target + static_cast<std::size_t>(d) * columnBytes + done),
+                _mm256_permutevar8x32_epi32(bytes, order));
+        }
+        for (int k = 0; k < 4; ++k)
+            _mm256_storeu_ps(sum + done + 8 * k, s[k]);
+    }
+    return done;
+}
+#endif
+
 // The second pass along columns [from, to) of one tile's rows: column d removes the first-pass column
 // `outs[d - from]` and adds `ins[d - from]` (either null where the window is clipped), `lane` floats
 // each, and its means go to `target`, `columnBytes` apart per column. `sum` carries the window sums from
@@ -170,6 +216,11 @@ void RowRun(const float* const* outs, const float* const* ins, std::size_t lane,
             std::ptrdiff_t to, const float* counts, float* sum, std::uint8_t* target, std::size_t columnBytes)
 {
     std::size_t done = 0;
+#if defined(__x86_64__)
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide)
+        done = RowRunWide(outs, ins, lane, from, to, counts, sum, target, columnBytes);
+#endif
 #if defined(__SSE2__)
     for (; done + 16 <= lane; done += 16) {
         __m128 s[4];
