@@ -1,8 +1,10 @@
 // The separation tool on a 12-megapixel photograph, offscreen but with its real editor, view and
 // repaints: the whole Separate with the shared case's marks, the longest stretch without message
-// processing, the peak memory, an Abort's answer, the undo and redo of a Separate, each background effect
-// applied to the shown result and undone and redone, and the undo and redo of one brush stroke.
+// processing, the peak memory, the headless sequence and bare GrowCut on the same marks, an Abort's answer,
+// the undo and redo of a Separate, each background effect applied to the shown result and undone and redone,
+// and the undo and redo of one brush stroke.
 
+#include "cutout/GrowCut.h"
 #include "documents/QpGraphicsDocument.h"
 #include "documents/QpGraphicsEditor.h"
 #include "documents/QpGraphicsView.h"
@@ -91,7 +93,6 @@ public:
         QCoreApplication::processEvents();
     }
 
-private:
     struct TQuietHost : ISeparationHost
     {
         void Repaint(const TQpRect&) override {}
@@ -99,6 +100,7 @@ private:
         bool AbortRequested() override { return false; }
     };
 
+private:
     TBench(const char* name, double megapixels)
     {
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -229,6 +231,49 @@ void Separate12MP(benchmark::State& state)
     state.counters["longest_gap_ms"] = longest;
     state.counters["message_passes"] = double(passes);
     state.counters["peak_extra_MB"] = peak / 1024.0;
+}
+
+// The same marks on the same region without the tool: the headless sequence, and GrowCut alone with its
+// commits, so that the tool's own share of Separate12MP is measured in the same process.
+void HeadlessSeparate12MP(benchmark::State& state)
+{
+    TBench& bench = TBench::Instance();
+    if (!bench.Ok()) {
+        state.SkipWithError("shared cutout case missing");
+        return;
+    }
+    TBench::TQuietHost host;
+    for (auto _ : state) {
+        state.PauseTiming();
+        bench.PutMarksBack();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(RunSeparation(bench.Tool().Region(), TSeparationRegime::Full, host));
+    }
+}
+
+void BareGrowCut12MP(benchmark::State& state)
+{
+    TBench& bench = TBench::Instance();
+    if (!bench.Ok()) {
+        state.SkipWithError("shared cutout case missing");
+        return;
+    }
+    TMarkedRegion& region = bench.Tool().Region();
+    for (auto _ : state) {
+        state.PauseTiming();
+        bench.PutMarksBack();
+        TLabelSet free;
+        for (const std::uint8_t label :
+             {kLabelUnmarked, kLabelBoundary, kLabelGrownObject, kLabelGrownBackground})
+            free.set(label);
+        region.SetFreeLabels(free);
+        state.ResumeTiming();
+        TGrowCut growCut;
+        growCut.Prepare(region, region.Bounds());
+        for (std::size_t n = 0; (n = growCut.Run(3)) != 0;)
+            for (std::size_t i = 0; i < n; ++i)
+                growCut.Commit(i);
+    } // freeing the automaton, which stores the labels, is part of the run
 }
 
 // Abort pressed a second into Separate: how long until the run has stopped and its step is undone, and
@@ -410,6 +455,8 @@ void UndoRedoStroke12MP(benchmark::State& state)
 }
 
 BENCHMARK(Separate12MP)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(HeadlessSeparate12MP)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BareGrowCut12MP)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(Abort12MP)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(UndoRedoSeparate12MP)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(ApplyEffect12MP)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(3);
