@@ -225,6 +225,11 @@ TEST_F(SeparationCommandStateTest, ASeparationOverAnEarlierOneAndEachEffectChang
     const auto labelsAfter = septest::Labels(Tool->Region());
     const auto imageAfter = Snapshot(*Document().CurrentPixels());
     ASSERT_NE(labelsAfter, labelsBefore);
+    // The step keeps the boundary it drew, not its rectangle.
+    const auto* step = dynamic_cast<const TQpSeparationCommandState*>(Document().History().NextUndoState());
+    ASSERT_TRUE(step && step->Changes());
+    EXPECT_LT(step->Changes()->ChangedPoints(), 64u * 64u / 8);
+    EXPECT_LT(step->Changes()->ChangedPixels(), 64u * 64u / 8);
     for (int round = 0; round < 2; ++round) {
         Editor->Undo();
         EXPECT_EQ(septest::Labels(Tool->Region()), labelsBefore) << round;

@@ -7,14 +7,77 @@
 
 namespace {
 
-// About 5 MB of points a band: a few milliseconds of comparing between two chances to keep alive.
-constexpr std::size_t kBandPoints = std::size_t{1} << 20;
+// About 1.3 MB of points a band: the comparison takes a few milliseconds of them between two chances to
+// keep alive.
+constexpr std::size_t kBandPoints = std::size_t{1} << 18;
 
 std::uint64_t Load64(const std::uint8_t* bytes)
 {
     std::uint64_t value = 0;
     std::memcpy(&value, bytes, sizeof value);
     return value;
+}
+
+// What one band of columns or rows found, joined in band order afterwards.
+struct TBandChanges
+{
+    std::vector<TSeparationChanges::TRun> Runs;
+    std::vector<TPointRecord> PointsBefore;
+    std::vector<TPointRecord> PointsAfter;
+    std::vector<std::uint8_t> PixelsBefore;
+    std::vector<std::uint8_t> PixelsAfter;
+    std::vector<TStoredLabelBand::TRun> StoredBefore;
+    std::vector<TStoredLabelBand::TRun> StoredAfter;
+    TLabelCounts Counts{};
+};
+
+// The stored labels of `count` points, run-length coded onto `runs`.
+void AddStoredLabels(std::vector<TStoredLabelBand::TRun>& runs, const TPointRecord* points, int count)
+{
+    for (int i = 0; i < count;) {
+        const std::uint8_t value = points[i].StoredLabel;
+        int end = i + 1;
+        while (end < count && points[end].StoredLabel == value)
+            ++end;
+        if (!runs.empty() && runs.back().Value == value)
+            runs.back().Count += static_cast<std::uint32_t>(end - i);
+        else
+            runs.push_back({static_cast<std::uint32_t>(end - i), value});
+        i = end;
+    }
+}
+
+// Colour and label of a point as one word.
+std::uint32_t ColorAndLabel(const TPointRecord& point)
+{
+    std::uint32_t word = 0;
+    std::memcpy(&word, &point, sizeof word);
+    return word;
+}
+
+void AddRun(std::vector<TSeparationChanges::TRun>& runs, bool alongRow, int x, int y)
+{
+    if (!runs.empty()) {
+        TSeparationChanges::TRun& last = runs.back();
+        const int next = (alongRow ? last.X : last.Y) + static_cast<int>(last.Length);
+        if (alongRow ? (last.Y == y && next == x) : (last.X == x && next == y)) {
+            ++last.Length;
+            return;
+        }
+    }
+    runs.push_back({x, y, 1});
+}
+
+template <class T> void Append(std::vector<T>& to, const std::vector<T>& from)
+{
+    to.insert(to.end(), from.begin(), from.end());
+}
+
+// Bands of `stretches` stretches of `length` each, about kBandPoints points a band.
+int BandCount(int stretches, int length, int& perBand)
+{
+    perBand = static_cast<int>(std::max<std::size_t>(1, kBandPoints / static_cast<std::size_t>(length)));
+    return (stretches + perBand - 1) / perBand;
 }
 
 } // namespace
@@ -72,73 +135,6 @@ void TSeparationChanges::Read(const TMarkedRegion& region, const TQpRect& rect, 
         m_storedAfter.push_back(std::move(record));
     }
 }
-
-namespace {
-
-// What one band of columns or rows found, joined in band order afterwards.
-struct TBandChanges
-{
-    std::vector<TSeparationChanges::TRun> Runs;
-    std::vector<TPointRecord> PointsBefore;
-    std::vector<TPointRecord> PointsAfter;
-    std::vector<std::uint8_t> PixelsBefore;
-    std::vector<std::uint8_t> PixelsAfter;
-    std::vector<TStoredLabelBand::TRun> StoredBefore;
-    std::vector<TStoredLabelBand::TRun> StoredAfter;
-    TLabelCounts Counts{};
-};
-
-// The stored labels of `count` points, run-length coded onto `runs`.
-void AddStoredLabels(std::vector<TStoredLabelBand::TRun>& runs, const TPointRecord* points, int count)
-{
-    for (int i = 0; i < count;) {
-        const std::uint8_t value = points[i].StoredLabel;
-        int end = i + 1;
-        while (end < count && points[end].StoredLabel == value)
-            ++end;
-        if (!runs.empty() && runs.back().Value == value)
-            runs.back().Count += static_cast<std::uint32_t>(end - i);
-        else
-            runs.push_back({static_cast<std::uint32_t>(end - i), value});
-        i = end;
-    }
-}
-
-// Colour and label of a point as one word.
-std::uint32_t ColorAndLabel(const TPointRecord& point)
-{
-    std::uint32_t word = 0;
-    std::memcpy(&word, &point, sizeof word);
-    return word;
-}
-
-void AddRun(std::vector<TSeparationChanges::TRun>& runs, bool alongRow, int x, int y)
-{
-    if (!runs.empty()) {
-        TSeparationChanges::TRun& last = runs.back();
-        const int next = (alongRow ? last.X : last.Y) + static_cast<int>(last.Length);
-        if (alongRow ? (last.Y == y && next == x) : (last.X == x && next == y)) {
-            ++last.Length;
-            return;
-        }
-    }
-    runs.push_back({x, y, 1});
-}
-
-template <class T> void Append(std::vector<T>& to, const std::vector<T>& from)
-{
-    to.insert(to.end(), from.begin(), from.end());
-}
-
-// Bands of `stretches` stretches of `length` each, about kBandPoints / 4 points a band.
-int BandCount(int stretches, int length, int& perBand)
-{
-    perBand =
-        static_cast<int>(std::max<std::size_t>(1, (kBandPoints / 4) / static_cast<std::size_t>(length)));
-    return (stretches + perBand - 1) / perBand;
-}
-
-} // namespace
 
 void TSeparationChanges::ReadPoints(const TMarkedRegion& region, const std::function<void()>& keepAlive)
 {
