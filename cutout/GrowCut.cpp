@@ -6,13 +6,19 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 constexpr std::size_t kPrefetchDistance = 6;
+constexpr std::uint64_t kSeedStrength = 0x3F800000; // 1.0f
 
 inline std::uint8_t Similarity(const TBgr& p, const TBgr& q)
 {
@@ -31,7 +37,7 @@ TGrowCut::~TGrowCut()
         const int end = std::min(m_width, (band + 1) * kBandColumns);
         for (int x = band * kBandColumns; x < end; ++x)
             for (int y = 0; y < m_height; ++y)
-                m_region->SetStoredLabel(x, y, m_cells[Cell(x, y)].Label);
+                m_region->SetStoredLabel(x, y, LabelOf(m_cells[Cell(x, y)]));
     });
 }
 
@@ -40,8 +46,10 @@ void TGrowCut::Release()
     m_cellPages.Free();
     m_listPages.Free();
     m_cells = nullptr;
+    m_flags = nullptr;
     m_active = nullptr;
     m_changed = nullptr;
+    m_changedCapacity = 0;
     m_activeCount = 0;
     m_width = 0;
     m_height = 0;
@@ -63,19 +71,23 @@ bool TGrowCut::Prepare(TMarkedRegion& region, const TQpRect& /*rect*/, const std
     const int height = region.Height();
     const std::size_t count = region.PointCount();
     const std::size_t stripes = (static_cast<std::size_t>(width) + kLanes - 1) / kLanes;
-    const std::size_t padded = stripes * kLanes * static_cast<std::size_t>(height);
-    // Neighbour arithmetic may reach one stripe past the end without wrapping.
-    if (padded + kLanes * static_cast<std::size_t>(height) > std::numeric_limits<std::uint32_t>::max())
+    const std::size_t cells = (stripes + 2) * kLanes * static_cast<std::size_t>(height);
+    if (cells > std::numeric_limits<std::uint32_t>::max())
         return false;
     if (count > 0) {
-        if (!m_cellPages.Allocate(padded * sizeof(TCell)) ||
-            !m_listPages.Allocate(count * 2 * sizeof(std::uint32_t))) {
+        // A pop adds at most four successes, so the changed list is cut down before it could overflow.
+        const std::size_t changedCapacity = count + 4;
+        if (!m_cellPages.Allocate(cells * (sizeof(std::uint64_t) + 1)) ||
+            !m_listPages.Allocate((count + 1 + changedCapacity) * sizeof(std::uint32_t))) {
             Release();
             return false;
         }
-        m_cells = reinterpret_cast<TCell*>(m_cellPages.Data());
+        m_cells = reinterpret_cast<std::uint64_t*>(m_cellPages.Data());
+        m_flags = m_cellPages.Data() + cells * sizeof(std::uint64_t);
         m_active = reinterpret_cast<std::uint32_t*>(m_listPages.Data());
-        m_changed = m_active + count;
+        // The hand-over writes one entry past a full stack before it knows the cell was active already.
+        m_changed = m_active + count + 1;
+        m_changedCapacity = changedCapacity;
     }
     m_region = &region;
     m_width = width;
@@ -84,7 +96,7 @@ bool TGrowCut::Prepare(TMarkedRegion& region, const TQpRect& /*rect*/, const std
     // floor(2^64 / stripe) + 1: the high half of index x reciprocal is the exact quotient for 32-bit
     // indices and divisors.
     m_stripeReciprocal = m_stripe > 1 ? std::numeric_limits<std::uint64_t>::max() / m_stripe + 1 : 0;
-    m_cellCount = padded;
+    m_cellCount = cells;
 
     // Columns are independent, so bands of them are set up side by side. The seeds each band finds on the
     // boundary (judged by the region's labels, which the cells copy) are pushed afterwards in band order,
@@ -138,13 +150,13 @@ void TGrowCut::PrepareColumns(int first, int end, std::vector<std::uint32_t>& se
                                            (y > 0 && region.Label(x, y - 1) != label) ||
                                            (y < height - 1 && region.Label(x, y + 1) != label));
             // Missing neighbours get similarity 0: an attack with force 0 can never succeed.
-            m_cells[cell] = {seed ? 1.0f : 0.0f,
-                             label,
-                             label,
-                             hasRight ? Similarity(c, next[static_cast<std::size_t>(y)]) : std::uint8_t{0},
-                             y < height - 1 ? Similarity(c, column[static_cast<std::size_t>(y) + 1])
-                                            : std::uint8_t{0},
-                             boundary ? kActive : std::uint8_t{0}};
+            const std::uint64_t right =
+                hasRight ? Similarity(c, next[static_cast<std::size_t>(y)]) : std::uint8_t{0};
+            const std::uint64_t down =
+                y < height - 1 ? Similarity(c, column[static_cast<std::size_t>(y) + 1]) : std::uint8_t{0};
+            m_cells[cell] = (seed ? kSeedStrength : 0) | down << kDownShift | right << kRightShift |
+                            std::uint64_t{label} << kLabelShift | std::uint64_t{label} << kPendingShift;
+            m_flags[cell] = boundary ? kActive : std::uint8_t{0};
             if (boundary)
                 seeds.push_back(cell);
         }
@@ -154,43 +166,173 @@ void TGrowCut::PrepareColumns(int first, int end, std::vector<std::uint32_t>& se
 
 bool TGrowCut::IsBoundaryCell(std::uint32_t cell, int x, int y) const
 {
-    const std::uint8_t label = m_cells[cell].Label;
-    return (x > 0 && m_cells[Cell(x - 1, y)].Label != label) ||
-           (x < m_width - 1 && m_cells[Cell(x + 1, y)].Label != label) ||
-           (y > 0 && m_cells[cell - kLanes].Label != label) ||
-           (y < m_height - 1 && m_cells[cell + kLanes].Label != label);
+    const std::uint8_t label = LabelOf(m_cells[cell]);
+    return (x > 0 && LabelOf(m_cells[Cell(x - 1, y)]) != label) ||
+           (x < m_width - 1 && LabelOf(m_cells[Cell(x + 1, y)]) != label) ||
+           (y > 0 && LabelOf(m_cells[cell - kLanes]) != label) ||
+           (y < m_height - 1 && LabelOf(m_cells[cell + kLanes]) != label);
 }
 
-std::size_t TGrowCut::Run(int maxSteps)
+float TGrowCut::Strength(int x, int y) const
 {
-    TCell* const cells = m_cells;
+    const auto bits = static_cast<std::uint32_t>(m_cells[Cell(x, y)]);
+    float strength = 0;
+    std::memcpy(&strength, &bits, sizeof strength);
+    return strength;
+}
+
+std::size_t TGrowCut::KeepFirstQueued(std::size_t from, std::size_t to)
+{
+    std::size_t kept = from;
+    for (std::size_t i = from; i < to; ++i) {
+        const std::uint32_t cell = m_changed[i];
+        if (m_flags[cell] & kQueued)
+            continue;
+        m_flags[cell] |= kQueued;
+        m_changed[kept++] = cell;
+    }
+    return kept;
+}
+
+namespace {
+
+// The attacks of one pop on its neighbours below, right, above and left, in that order: the success
+// list gets each defender the attack conquered. Strictly greater: an equal force leaves the defender as
+// it is. About a quarter of the attacks succeed, at random, so outcomes are selected, never branched on.
+struct TPops
+{
+    std::uint64_t* Cells;
+    std::uint32_t* Changed;
+};
+
+constexpr std::uint64_t kStrengthBits = 0xFFFFFFFF;
+constexpr std::uint64_t kPendingBits = TGrowCut::kByte << TGrowCut::kPendingShift;
+// What a success keeps of the defender: its similarities and label.
+constexpr std::uint64_t kKept = ~(kStrengthBits | kPendingBits);
+
+std::uint32_t Bits(float value)
+{
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+struct TPlainAttacks
+{
+    [[gnu::always_inline]] std::size_t operator()(const TPops& pops, std::size_t n, std::uint64_t attacker,
+                                                  float scale, const std::uint32_t (&defenders)[4]) const
+    {
+        std::uint64_t* const cells = pops.Cells;
+        const std::uint64_t pending = attacker & kPendingBits;
+        const std::uint32_t similarities[4] = {
+            static_cast<std::uint32_t>(attacker >> TGrowCut::kDownShift) & 0xFF,
+            static_cast<std::uint32_t>(attacker >> TGrowCut::kRightShift) & 0xFF,
+            static_cast<std::uint32_t>(cells[defenders[2]] >> TGrowCut::kDownShift) & 0xFF,
+            static_cast<std::uint32_t>(cells[defenders[3]] >> TGrowCut::kRightShift) & 0xFF};
+        for (int i = 0; i < 4; ++i) {
+            const std::uint32_t defender = defenders[i];
+            const std::uint64_t cell = cells[defender];
+            const std::uint32_t force = Bits(static_cast<float>(similarities[i]) * scale);
+            const std::uint64_t wins = force > static_cast<std::uint32_t>(cell);
+            const std::uint64_t won = (cell & kKept) | pending | force;
+            cells[defender] = cell ^ ((cell ^ won) & (0 - wins));
+            pops.Changed[n] = defender;
+            n += wins;
+        }
+        return n;
+    }
+};
+
+#if defined(__x86_64__)
+// Shuffles that move the defenders of the set bits of a 4-bit success mask to the front.
+struct TCompressTable
+{
+    std::uint8_t Bytes[16][16];
+    std::uint8_t Count[16];
+};
+constexpr TCompressTable MakeCompressTable()
+{
+    TCompressTable table{};
+    for (int mask = 0; mask < 16; ++mask) {
+        int out = 0;
+        for (int lane = 0; lane < 4; ++lane)
+            if (mask >> lane & 1) {
+                for (int b = 0; b < 4; ++b)
+                    table.Bytes[mask][out * 4 + b] = static_cast<std::uint8_t>(lane * 4 + b);
+                ++out;
+            }
+        table.Count[mask] = static_cast<std::uint8_t>(out);
+        for (; out < 4; ++out)
+            for (int b = 0; b < 4; ++b)
+                table.Bytes[mask][out * 4 + b] = 0x80;
+    }
+    return table;
+}
+constexpr TCompressTable kCompress = MakeCompressTable();
+
+// The same four attacks side by side: the same float products and comparisons, one blend, and all four
+// words written back (a failed attack writes what it read).
+struct TVectorAttacks
+{
+    [[gnu::target("avx2")]] std::size_t operator()(const TPops& pops, std::size_t n, std::uint64_t attacker,
+                                                   float scale, const std::uint32_t (&defenders)[4]) const
+    {
+        std::uint64_t* const cells = pops.Cells;
+        const __m128i which = _mm_loadu_si128(reinterpret_cast<const __m128i*>(defenders));
+        const __m256i words = _mm256_setr_epi64x(
+            static_cast<long long>(cells[defenders[0]]), static_cast<long long>(cells[defenders[1]]),
+            static_cast<long long>(cells[defenders[2]]), static_cast<long long>(cells[defenders[3]]));
+        const __m256i lowHalves = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+        const __m128i strengths = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(words, lowHalves));
+        // Below and right take the attacker's similarities, above and left the defender's.
+        const __m256i sources =
+            _mm256_blend_epi32(_mm256_set1_epi64x(static_cast<long long>(attacker)), words, 0xF0);
+        const __m256i similarities64 = _mm256_and_si256(
+            _mm256_srlv_epi64(sources, _mm256_setr_epi64x(TGrowCut::kDownShift, TGrowCut::kRightShift,
+                                                          TGrowCut::kDownShift, TGrowCut::kRightShift)),
+            _mm256_set1_epi64x(0xFF));
+        const __m128i similarities =
+            _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(similarities64, lowHalves));
+        const __m128i forces =
+            _mm_castps_si128(_mm_mul_ps(_mm_cvtepi32_ps(similarities), _mm_set1_ps(scale)));
+        // Both are bit patterns of non-negative floats, below 2^31, so a signed comparison orders them.
+        const __m128i wins = _mm_cmpgt_epi32(forces, strengths);
+        const __m256i won = _mm256_or_si256(
+            _mm256_and_si256(words, _mm256_set1_epi64x(static_cast<long long>(kKept))),
+            _mm256_or_si256(_mm256_set1_epi64x(static_cast<long long>(attacker & kPendingBits)),
+                            _mm256_cvtepu32_epi64(forces)));
+        const __m256i result = _mm256_blendv_epi8(words, won, _mm256_cvtepi32_epi64(wins));
+        const __m128i low = _mm256_castsi256_si128(result);
+        const __m128i high = _mm256_extracti128_si256(result, 1);
+        cells[defenders[0]] = static_cast<std::uint64_t>(_mm_cvtsi128_si64(low));
+        cells[defenders[1]] = static_cast<std::uint64_t>(_mm_extract_epi64(low, 1));
+        cells[defenders[2]] = static_cast<std::uint64_t>(_mm_cvtsi128_si64(high));
+        cells[defenders[3]] = static_cast<std::uint64_t>(_mm_extract_epi64(high, 1));
+        const int mask = _mm_movemask_ps(_mm_castsi128_ps(wins));
+        const __m128i shuffle = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kCompress.Bytes[mask]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pops.Changed + n), _mm_shuffle_epi8(which, shuffle));
+        return n + kCompress.Count[mask];
+    }
+};
+#endif
+
+} // namespace
+
+template <class TAttack>
+[[gnu::always_inline]] inline std::size_t TGrowCut::Steps(int maxSteps, const TAttack& attacks)
+{
+    std::uint64_t* const cells = m_cells;
+    std::uint8_t* const flags = m_flags;
     std::uint32_t* const active = m_active;
     std::uint32_t* const changed = m_changed;
+    const TPops pops{cells, changed};
     std::size_t activeCount = m_activeCount;
-    std::size_t changedCount = 0;
-    const auto count = static_cast<std::uint32_t>(m_cellCount);
     // From the last lane of a stripe to the first lane of the next one in the same row, and back.
     const std::uint32_t acrossStripes = m_stripe - (kLanes - 1);
-    const auto stable = [cells](std::uint32_t cell) { return cells[cell].Label == cells[cell].Pending; };
-    // Strictly greater: an equal force leaves the defender as it is. Cells beyond the image's edge (the
-    // next stripe's first row below the last row, padding to the right) are attacked with similarity 0,
-    // which never succeeds, so only the ends of the storage need a test. About a quarter of the attacks
-    // succeed, at random, so the outcome is selected rather than branched on; the queue slot is written every
-    // time and kept only when the defender was not queued yet.
-    const auto attack = [&](std::uint8_t pending, std::uint32_t defender, float force) {
-        TCell& v = cells[defender];
-        const float strength = v.Strength;
-        const std::uint8_t flags = v.Flags;
-        const std::uint8_t defenderPending = v.Pending;
-        const std::uint32_t wins = force > strength;
-        const auto mask = static_cast<std::uint8_t>(0u - wins);
-        v.Strength = std::max(force, strength);
-        v.Pending = static_cast<std::uint8_t>((pending & mask) | (defenderPending & ~mask));
-        v.Flags = static_cast<std::uint8_t>(flags | (mask & kQueued));
-        changed[changedCount] = defender;
-        changedCount += wins & ~flags & kQueued;
-    };
+    const auto stable = [cells](std::uint32_t cell) { return IsStable(cells[cell]); };
     for (int step = 0; step < maxSteps; ++step) {
+        std::size_t changedCount = 0;
+        std::size_t firstsEnd = 0; // changed[0, firstsEnd) holds first entries only
         std::size_t k = 0;
         while (activeCount > 0) {
             const std::size_t top = activeCount - 1;
@@ -207,44 +349,61 @@ std::size_t TGrowCut::Run(int maxSteps)
             // Pops mostly go down the stack in order: the cells a few pops ahead, with the rows above
             // and below them, are fetched while this one attacks.
             if (top >= kPrefetchDistance) {
-                // Addresses as integers: the rows may lie outside the storage, and a prefetch never
-                // faults.
-                const std::uintptr_t ahead =
-                    reinterpret_cast<std::uintptr_t>(cells) + active[top - kPrefetchDistance] * sizeof(TCell);
-                __builtin_prefetch(reinterpret_cast<const void*>(ahead));
-                __builtin_prefetch(reinterpret_cast<const void*>(ahead + kLanes * sizeof(TCell)));
-                __builtin_prefetch(reinterpret_cast<const void*>(ahead - kLanes * sizeof(TCell)));
+                const std::uint64_t* ahead = cells + active[top - kPrefetchDistance];
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(ahead + kLanes);
+                __builtin_prefetch(ahead - kLanes);
             }
-            TCell& c = cells[cell];
-            c.Flags &= static_cast<std::uint8_t>(~kActive);
-            const float s = c.Strength / 255.0f;
-            const std::uint8_t pending = c.Pending;
+            if (changedCount + 4 > m_changedCapacity) {
+                changedCount = KeepFirstQueued(firstsEnd, changedCount);
+                firstsEnd = changedCount;
+            }
+            flags[cell] &= static_cast<std::uint8_t>(~kActive);
+            const std::uint64_t attacker = cells[cell];
+            float strength = 0;
+            const auto strengthBits = static_cast<std::uint32_t>(attacker);
+            std::memcpy(&strength, &strengthBits, sizeof strength);
             const std::uint32_t lane = cell % kLanes;
-            const std::uint32_t right = lane != kLanes - 1 ? cell + 1 : cell + acrossStripes;
-            if (cell + kLanes < count)
-                attack(pending, cell + kLanes, static_cast<float>(c.SimilarityDown) * s);
-            if (right < count)
-                attack(pending, right, static_cast<float>(c.SimilarityRight) * s);
-            if (cell >= kLanes)
-                attack(pending, cell - kLanes, static_cast<float>(cells[cell - kLanes].SimilarityDown) * s);
-            if (lane != 0)
-                attack(pending, cell - 1, static_cast<float>(cells[cell - 1].SimilarityRight) * s);
-            else if (cell >= acrossStripes)
-                attack(pending, cell - acrossStripes,
-                       static_cast<float>(cells[cell - acrossStripes].SimilarityRight) * s);
+            const std::uint32_t defenders[4] = {cell + kLanes,
+                                                lane != kLanes - 1 ? cell + 1 : cell + acrossStripes,
+                                                cell - kLanes, lane != 0 ? cell - 1 : cell - acrossStripes};
+            changedCount = attacks(pops, changedCount, attacker, strength / 255.0f, defenders);
         }
         if (changedCount == 0)
             break;
+        changedCount = KeepFirstQueued(firstsEnd, changedCount);
         for (std::size_t i = changedCount; i-- > 0;) {
-            TCell& v = cells[changed[i]];
-            v.Flags &= static_cast<std::uint8_t>(~kQueued);
-            if (!(v.Flags & kActive)) {
-                active[activeCount++] = changed[i];
-                v.Flags |= kActive;
-            }
+            const std::uint32_t cell = changed[i];
+            const std::uint8_t was = flags[cell];
+            flags[cell] = kActive;
+            active[activeCount] = cell;
+            activeCount += (was & kActive) ? 0 : 1;
         }
-        changedCount = 0;
     }
     m_activeCount = activeCount;
     return activeCount;
+}
+
+#if defined(__x86_64__)
+[[gnu::target("avx2")]] std::size_t TGrowCut::StepsVector(int maxSteps)
+{
+    return Steps(maxSteps, TVectorAttacks{});
+}
+#else
+std::size_t TGrowCut::StepsVector(int maxSteps)
+{
+    return Steps(maxSteps, TPlainAttacks{});
+}
+#endif
+
+std::size_t TGrowCut::Run(int maxSteps)
+{
+#if defined(__x86_64__)
+    static const bool vector = __builtin_cpu_supports("avx2");
+#else
+    constexpr bool vector = false;
+#endif
+    if (vector && m_attacks == TAttacks::Fastest)
+        return StepsVector(maxSteps);
+    return Steps(maxSteps, TPlainAttacks{});
 }

@@ -24,8 +24,14 @@ public:
         int Y = 0;
         std::uint8_t Label = 0;
     };
+    // Which code attacks: the fastest the processor offers, or the plain one (same results, for tests).
+    enum class TAttacks
+    {
+        Fastest,
+        Plain
+    };
 
-    TGrowCut() = default;
+    explicit TGrowCut(TAttacks attacks = TAttacks::Fastest) : m_attacks(attacks) {}
     TGrowCut(const TGrowCut&) = delete;
     TGrowCut& operator=(const TGrowCut&) = delete;
     ~TGrowCut();
@@ -39,9 +45,9 @@ public:
     // Makes the pending label of active-stack entry `index` the cell's label; true when that changed it.
     bool Commit(std::size_t index)
     {
-        TCell& cell = m_cells[m_active[index]];
-        const bool changed = cell.Label != cell.Pending;
-        cell.Label = cell.Pending;
+        std::uint64_t& cell = m_cells[m_active[index]];
+        const bool changed = !IsStable(cell);
+        cell = (cell & ~(kByte << kLabelShift)) | (((cell >> kPendingShift) & kByte) << kLabelShift);
         return changed;
     }
     TEntry Entry(std::size_t index) const
@@ -50,33 +56,54 @@ public:
         const auto stripe =
             static_cast<std::uint32_t>((static_cast<unsigned __int128>(cell) * m_stripeReciprocal) >> 64);
         const std::uint32_t within = cell - stripe * m_stripe;
-        return {static_cast<int>(stripe * kLanes + (within & (kLanes - 1))),
-                static_cast<int>(within / kLanes), m_cells[cell].Label};
+        return {static_cast<int>((stripe - 1) * kLanes + (within & (kLanes - 1))),
+                static_cast<int>(within / kLanes), LabelOf(m_cells[cell])};
     }
     // True when an existing 4-neighbour carries a different cell label.
     bool IsBoundary(int x, int y) const { return IsBoundaryCell(Cell(x, y), x, y); }
 
     std::size_t ActiveCount() const { return m_activeCount; }
     // Cell label and strength, for inspection.
-    std::uint8_t CellLabel(int x, int y) const { return m_cells[Cell(x, y)].Label; }
-    std::uint8_t PendingLabel(int x, int y) const { return m_cells[Cell(x, y)].Pending; }
-    float Strength(int x, int y) const { return m_cells[Cell(x, y)].Strength; }
+    std::uint8_t CellLabel(int x, int y) const { return LabelOf(m_cells[Cell(x, y)]); }
+    std::uint8_t PendingLabel(int x, int y) const
+    {
+        return static_cast<std::uint8_t>(m_cells[Cell(x, y)] >> kPendingShift);
+    }
+    float Strength(int x, int y) const;
+
+    // One 64-bit word per cell: the strength's bits in the low half (non-negative floats order as their
+    // bit patterns, so an attack compares integers), then similarity down, similarity right, label and
+    // pending label. An attack reads and writes one word; the flags live apart, since only popping and the
+    // hand-over touch them.
+    static constexpr std::uint64_t kByte = 0xFF;
+    static constexpr int kDownShift = 32;
+    static constexpr int kRightShift = 40;
+    static constexpr int kLabelShift = 48;
+    static constexpr int kPendingShift = 56;
 
     // Bytes held per cell, lists included.
-    static constexpr std::size_t kBytesPerCell = 9 + 2 * sizeof(std::uint32_t);
+    static constexpr std::size_t kBytesPerCell = sizeof(std::uint64_t) + 1 + 2 * sizeof(std::uint32_t);
 
 private:
     static constexpr std::uint8_t kQueued = 1;
     static constexpr std::uint8_t kActive = 2;
 
+    static std::uint8_t LabelOf(std::uint64_t cell) { return static_cast<std::uint8_t>(cell >> kLabelShift); }
+    static bool IsStable(std::uint64_t cell)
+    {
+        return static_cast<std::uint8_t>(cell >> kLabelShift) ==
+               static_cast<std::uint8_t>(cell >> kPendingShift);
+    }
+
     // Cells lie in stripes of kLanes columns, row by row inside a stripe, so the neighbours of a cell are
     // at most one stripe row away (32 lanes measured faster than 8 or 16). Stripes are padded to full
-    // width with cells that never take part (similarity 0 towards them).
+    // width, and one zero stripe lies before the first and after the last: every neighbour exists in
+    // storage, and those beyond the image are attacked and attack with similarity 0, which never succeeds.
     static constexpr std::uint32_t kLanes = 32;
     std::uint32_t Cell(int x, int y) const
     {
         const auto ux = static_cast<std::uint32_t>(x);
-        return (ux / kLanes) * m_stripe + static_cast<std::uint32_t>(y) * kLanes + (ux % kLanes);
+        return (ux / kLanes + 1) * m_stripe + static_cast<std::uint32_t>(y) * kLanes + (ux % kLanes);
     }
     bool IsBoundaryCell(std::uint32_t cell, int x, int y) const;
     // Sets up the cells of columns [first, end) and appends the boundary seeds among them to `seeds`.
@@ -84,34 +111,29 @@ private:
     // Set-up and the final store run on column bands of this width.
     static constexpr int kBandColumns = 64;
     int Bands() const;
-    bool IsStable(std::uint32_t cell) const { return m_cells[cell].Label == m_cells[cell].Pending; }
     void Release();
+    template <class TAttack> std::size_t Steps(int maxSteps, const TAttack& attack);
+    std::size_t StepsVector(int maxSteps);
+    // Keeps the first entry of each cell among changed[from, to) and marks those cells queued; returns
+    // the new end.
+    std::size_t KeepFirstQueued(std::size_t from, std::size_t to);
 
-    // One packed record per cell: a visit reads the cell and its four neighbours, and each neighbour is
-    // then one cache line rather than one per field.
-    struct [[gnu::packed]] TCell
-    {
-        float Strength;
-        std::uint8_t Label;
-        std::uint8_t Pending;
-        std::uint8_t SimilarityRight;
-        std::uint8_t SimilarityDown;
-        std::uint8_t Flags; // kQueued, kActive
-    };
-    static_assert(sizeof(TCell) == 9, "no padding in the cell");
-
-    // Whole pages, huge where the system allows.
+    TAttacks m_attacks;
+    // Whole pages, huge where the system allows: the cells with their guard stripes, then the flags.
     TPageBlock m_cellPages;
-    TCell* m_cells = nullptr;
-    // Cell indices rather than packed 16-bit halves, so no size can wrap a position.
+    std::uint64_t* m_cells = nullptr; // from the leading guard stripe
+    std::uint8_t* m_flags = nullptr;  // kQueued, kActive; indexed as the cells
+    // Cell indices rather than packed 16-bit halves, so no size can wrap a position. The changed list
+    // takes every success, repeats included, and is cut down to first entries when it fills.
     TPageBlock m_listPages;
     std::uint32_t* m_active = nullptr;
     std::uint32_t* m_changed = nullptr;
+    std::size_t m_changedCapacity = 0;
     std::size_t m_activeCount = 0;
     int m_width = 0;
     int m_height = 0;
     std::uint32_t m_stripe = 0; // cells per stripe
     std::uint64_t m_stripeReciprocal = 0;
-    std::size_t m_cellCount = 0;       // padding included
+    std::size_t m_cellCount = 0;       // guards and padding included
     TMarkedRegion* m_region = nullptr; // not owned
 };

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -369,6 +370,31 @@ private:
 
 } // namespace
 
+namespace {
+
+// Runs the automaton and the rules side by side, `steps` per call, comparing counts, commits and
+// strengths after every call.
+void ExpectTheRules(int w, int h, const std::vector<int>& greys, const std::vector<int>& labels, int steps,
+                    TGrowCut::TAttacks attacks, const std::string& what)
+{
+    TField field(w, h, greys, labels);
+    TReferenceGrowCut reference(w, h, greys, labels, SeparationFree());
+    TGrowCut growCut(attacks);
+    growCut.Prepare(field.Region, field.Region.Bounds());
+    for (int call = 0; call < 10000; ++call) {
+        const std::size_t expected = reference.Run(steps);
+        ASSERT_EQ(growCut.Run(steps), expected) << what << " call " << call;
+        ASSERT_EQ(CommitAll(growCut, expected), reference.CommitAll(expected)) << what;
+        for (int x = 0; x < w; ++x)
+            for (int y = 0; y < h; ++y)
+                ASSERT_EQ(growCut.Strength(x, y), reference.At(x, y).Strength) << what;
+        if (expected == 0)
+            break;
+    }
+}
+
+} // namespace
+
 TEST(GrowCutTest, MatchesTheRulesWrittenOutOnRandomFields)
 {
     std::mt19937 random(20261209);
@@ -385,23 +411,29 @@ TEST(GrowCutTest, MatchesTheRulesWrittenOutOnRandomFields)
                 const int k = kind(random);
                 labels.push_back(k == 0 ? 1 : k == 1 ? 2 : k == 2 ? 6 : k == 3 ? 3 : 0);
             }
-            TField field(w, h, greys, labels);
-            TReferenceGrowCut reference(w, h, greys, labels, SeparationFree());
-            TGrowCut growCut;
-            growCut.Prepare(field.Region, field.Region.Bounds());
-            const int steps = 1 + trial % 3;
-            for (int call = 0; call < 10000; ++call) {
-                const std::size_t expected = reference.Run(steps);
-                ASSERT_EQ(growCut.Run(steps), expected)
-                    << w << "x" << h << " trial " << trial << " call " << call;
-                ASSERT_EQ(CommitAll(growCut, expected), reference.CommitAll(expected));
-                for (int x = 0; x < w; ++x)
-                    for (int y = 0; y < h; ++y)
-                        ASSERT_EQ(growCut.Strength(x, y), reference.At(x, y).Strength);
-                if (expected == 0)
-                    break;
-            }
+            // The plain attacks on every other field: they must give what the fastest ones give.
+            ExpectTheRules(w, h, greys, labels, 1 + trial % 3,
+                           trial % 2 ? TGrowCut::TAttacks::Plain : TGrowCut::TAttacks::Fastest,
+                           std::to_string(w) + "x" + std::to_string(h) + " trial " + std::to_string(trial));
         }
+}
+
+TEST(GrowCutTest, MoreSuccessesInAStepThanCellsFollowTheRules)
+{
+    // Seeds on the black squares, free points on the white ones, greys rising to the right: each free
+    // point is taken from the right, then from below, then from the left, each time with more force, so
+    // one step counts half again as many successes as the field has cells.
+    const int w = 40, h = 31;
+    std::mt19937 random(7);
+    std::vector<int> greys, labels;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool seed = (x + y) % 2 == 0;
+            greys.push_back(seed ? 3 * x : 3 * std::max(0, x - 1));
+            labels.push_back(seed ? 1 + static_cast<int>(random() % 2) : 0);
+        }
+    for (const auto attacks : {TGrowCut::TAttacks::Fastest, TGrowCut::TAttacks::Plain})
+        ExpectTheRules(w, h, greys, labels, 3, attacks, "checkerboard");
 }
 
 TEST(GrowCutTest, FieldsWiderThan32767PointsDoNotWrap)
