@@ -341,6 +341,8 @@ void ApplyEffect12MP(benchmark::State& state)
     const int effect = static_cast<int>(state.range(0));
     double undoMs = 0;
     double redoMs = 0;
+    double undoShownMs = 0;
+    double redoShownMs = 0;
     long undoGrowth = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -354,13 +356,20 @@ void ApplyEffect12MP(benchmark::State& state)
         QpGraphicsEditor->Undo();
         undoMs = std::max(undoMs, clock.nsecsElapsed() / 1e6);
         undoGrowth = ResidentKb() - resident;
+        QCoreApplication::processEvents();
+        undoShownMs = std::max(undoShownMs, clock.nsecsElapsed() / 1e6);
         clock.start();
         QpGraphicsEditor->Redo();
         redoMs = std::max(redoMs, clock.nsecsElapsed() / 1e6);
+        QCoreApplication::processEvents();
+        redoShownMs = std::max(redoShownMs, clock.nsecsElapsed() / 1e6);
         state.ResumeTiming();
     }
     state.counters["undo_ms"] = undoMs;
     state.counters["redo_ms"] = redoMs;
+    // Through the repaint that shows it.
+    state.counters["undo_shown_ms"] = undoShownMs;
+    state.counters["redo_shown_ms"] = redoShownMs;
     state.counters["undo_rss_growth_MB"] = undoGrowth / 1024.0;
 }
 
