@@ -276,8 +276,8 @@ void BareGrowCut12MP(benchmark::State& state)
     } // freeing the automaton, which stores the labels, is part of the run
 }
 
-// Abort pressed a second into Separate: how long until the run has stopped and its step is undone, and
-// the longest stretch without message processing on the way.
+// Abort pressed 250 ms after GrowCut has started, while it runs: how long until the run has stopped and the
+// marks are back, and the longest stretch without message processing on the way.
 void Abort12MP(benchmark::State& state)
 {
     TBench& bench = TBench::Instance();
@@ -293,14 +293,26 @@ void Abort12MP(benchmark::State& state)
         bench.PutMarksBack();
         state.ResumeTiming();
         QElapsedTimer clock;
+        qint64 started = -1;
         qint64 pressed = -1;
-        QTimer::singleShot(1000, [&] {
-            pressed = clock.nsecsElapsed();
-            tool.Frame()->AbortTBXButton->click();
+        QTimer press;
+        press.setInterval(0);
+        QObject::connect(&press, &QTimer::timeout, [&] {
+            if (pressed >= 0 || !tool.Separating())
+                return;
+            const qint64 now = clock.nsecsElapsed();
+            if (started < 0)
+                started = now;
+            if (now - started >= 250'000'000) {
+                pressed = now;
+                tool.Frame()->AbortTBXButton->click();
+            }
         });
         TMessageGaps gaps;
         clock.start();
+        press.start();
         tool.Separate();
+        press.stop();
         if (pressed < 0) {
             state.SkipWithError("the separation ended before Abort");
             return;
