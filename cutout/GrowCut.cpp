@@ -49,7 +49,6 @@ void TGrowCut::Release()
     m_flags = nullptr;
     m_active = nullptr;
     m_changed = nullptr;
-    m_changedCapacity = 0;
     m_activeCount = 0;
     m_width = 0;
     m_height = 0;
@@ -75,7 +74,7 @@ bool TGrowCut::Prepare(TMarkedRegion& region, const TQpRect& /*rect*/, const std
     if (cells > std::numeric_limits<std::uint32_t>::max())
         return false;
     if (count > 0) {
-        // A pop adds at most four successes, so the changed list is cut down before it could overflow.
+        // Four entries are written at the changed list's end whatever the number of successes.
         const std::size_t changedCapacity = count + 4;
         if (!m_cellPages.Allocate(cells * (sizeof(std::uint64_t) + 1)) ||
             !m_listPages.Allocate((count + 1 + changedCapacity) * sizeof(std::uint32_t))) {
@@ -87,7 +86,6 @@ bool TGrowCut::Prepare(TMarkedRegion& region, const TQpRect& /*rect*/, const std
         m_active = reinterpret_cast<std::uint32_t*>(m_listPages.Data());
         // The hand-over writes one entry past a full stack before it knows the cell was active already.
         m_changed = m_active + count + 1;
-        m_changedCapacity = changedCapacity;
     }
     m_region = &region;
     m_width = width;
@@ -175,23 +173,10 @@ bool TGrowCut::IsBoundaryCell(std::uint32_t cell, int x, int y) const
 
 float TGrowCut::Strength(int x, int y) const
 {
-    const auto bits = static_cast<std::uint32_t>(m_cells[Cell(x, y)]);
+    const std::uint32_t bits = static_cast<std::uint32_t>(m_cells[Cell(x, y)]) & kStrengthMask;
     float strength = 0;
     std::memcpy(&strength, &bits, sizeof strength);
     return strength;
-}
-
-std::size_t TGrowCut::KeepFirstQueued(std::size_t from, std::size_t to)
-{
-    std::size_t kept = from;
-    for (std::size_t i = from; i < to; ++i) {
-        const std::uint32_t cell = m_changed[i];
-        if (m_flags[cell] & kQueued)
-            continue;
-        m_flags[cell] |= kQueued;
-        m_changed[kept++] = cell;
-    }
-    return kept;
 }
 
 namespace {
@@ -205,10 +190,10 @@ struct TPops
     std::uint32_t* Changed;
 };
 
-constexpr std::uint64_t kStrengthBits = 0xFFFFFFFF;
+constexpr std::uint64_t kLowHalf = 0xFFFFFFFF;
 constexpr std::uint64_t kPendingBits = TGrowCut::kByte << TGrowCut::kPendingShift;
 // What a success keeps of the defender: its similarities and label.
-constexpr std::uint64_t kKept = ~(kStrengthBits | kPendingBits);
+constexpr std::uint64_t kKept = ~(kLowHalf | kPendingBits);
 
 std::uint32_t Bits(float value)
 {
@@ -233,11 +218,11 @@ struct TPlainAttacks
             const std::uint32_t defender = defenders[i];
             const std::uint64_t cell = cells[defender];
             const std::uint32_t force = Bits(static_cast<float>(similarities[i]) * scale);
-            const std::uint64_t wins = force > static_cast<std::uint32_t>(cell);
-            const std::uint64_t won = (cell & kKept) | pending | force;
+            const std::uint64_t wins = force > (static_cast<std::uint32_t>(cell) & TGrowCut::kStrengthMask);
+            const std::uint64_t won = (cell & kKept) | pending | TGrowCut::kQueued | force;
             cells[defender] = cell ^ ((cell ^ won) & (0 - wins));
             pops.Changed[n] = defender;
-            n += wins;
+            n += wins & ~(cell >> 31);
         }
         return n;
     }
@@ -283,7 +268,8 @@ struct TVectorAttacks
             static_cast<long long>(cells[defenders[0]]), static_cast<long long>(cells[defenders[1]]),
             static_cast<long long>(cells[defenders[2]]), static_cast<long long>(cells[defenders[3]]));
         const __m256i lowHalves = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
-        const __m128i strengths = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(words, lowHalves));
+        const __m128i lows = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(words, lowHalves));
+        const __m128i strengths = _mm_and_si128(lows, _mm_set1_epi32(TGrowCut::kStrengthMask));
         // Below and right take the attacker's similarities, above and left the defender's.
         const __m256i sources =
             _mm256_blend_epi32(_mm256_set1_epi64x(static_cast<long long>(attacker)), words, 0xF0);
@@ -299,8 +285,9 @@ struct TVectorAttacks
         const __m128i wins = _mm_cmpgt_epi32(forces, strengths);
         const __m256i won = _mm256_or_si256(
             _mm256_and_si256(words, _mm256_set1_epi64x(static_cast<long long>(kKept))),
-            _mm256_or_si256(_mm256_set1_epi64x(static_cast<long long>(attacker & kPendingBits)),
-                            _mm256_cvtepu32_epi64(forces)));
+            _mm256_or_si256(
+                _mm256_set1_epi64x(static_cast<long long>((attacker & kPendingBits) | TGrowCut::kQueued)),
+                _mm256_cvtepu32_epi64(forces)));
         const __m256i result = _mm256_blendv_epi8(words, won, _mm256_cvtepi32_epi64(wins));
         const __m128i low = _mm256_castsi256_si128(result);
         const __m128i high = _mm256_extracti128_si256(result, 1);
@@ -308,7 +295,8 @@ struct TVectorAttacks
         cells[defenders[1]] = static_cast<std::uint64_t>(_mm_extract_epi64(low, 1));
         cells[defenders[2]] = static_cast<std::uint64_t>(_mm_cvtsi128_si64(high));
         cells[defenders[3]] = static_cast<std::uint64_t>(_mm_extract_epi64(high, 1));
-        const int mask = _mm_movemask_ps(_mm_castsi128_ps(wins));
+        // Only defenders not queued yet in this step join the list; the queued flag is the sign bit.
+        const int mask = _mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(lows, wins)));
         const __m128i shuffle = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kCompress.Bytes[mask]));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(pops.Changed + n), _mm_shuffle_epi8(which, shuffle));
         return n + kCompress.Count[mask];
@@ -332,7 +320,6 @@ template <class TAttack>
     const auto stable = [cells](std::uint32_t cell) { return IsStable(cells[cell]); };
     for (int step = 0; step < maxSteps; ++step) {
         std::size_t changedCount = 0;
-        std::size_t firstsEnd = 0; // changed[0, firstsEnd) holds first entries only
         std::size_t k = 0;
         while (activeCount > 0) {
             const std::size_t top = activeCount - 1;
@@ -354,14 +341,10 @@ template <class TAttack>
                 __builtin_prefetch(ahead + kLanes);
                 __builtin_prefetch(ahead - kLanes);
             }
-            if (changedCount + 4 > m_changedCapacity) {
-                changedCount = KeepFirstQueued(firstsEnd, changedCount);
-                firstsEnd = changedCount;
-            }
             flags[cell] &= static_cast<std::uint8_t>(~kActive);
             const std::uint64_t attacker = cells[cell];
             float strength = 0;
-            const auto strengthBits = static_cast<std::uint32_t>(attacker);
+            const std::uint32_t strengthBits = static_cast<std::uint32_t>(attacker) & kStrengthMask;
             std::memcpy(&strength, &strengthBits, sizeof strength);
             const std::uint32_t lane = cell % kLanes;
             const std::uint32_t defenders[4] = {cell + kLanes,
@@ -371,9 +354,9 @@ template <class TAttack>
         }
         if (changedCount == 0)
             break;
-        changedCount = KeepFirstQueued(firstsEnd, changedCount);
         for (std::size_t i = changedCount; i-- > 0;) {
             const std::uint32_t cell = changed[i];
+            cells[cell] &= ~kQueued;
             const std::uint8_t was = flags[cell];
             flags[cell] = kActive;
             active[activeCount] = cell;

@@ -71,11 +71,13 @@ public:
     }
     float Strength(int x, int y) const;
 
-    // One 64-bit word per cell: the strength's bits in the low half (non-negative floats order as their
-    // bit patterns, so an attack compares integers), then similarity down, similarity right, label and
-    // pending label. An attack reads and writes one word; the flags live apart, since only popping and the
-    // hand-over touch them.
+    // One 64-bit word per cell: the strength's bits in the low 31 bits (non-negative floats up to 1 order
+    // as their bit patterns, so an attack compares integers), the queued flag in bit 31, then similarity
+    // down, similarity right, label and pending label. An attack reads and writes one word; the active
+    // flag lives apart, since only popping and the hand-over touch it.
     static constexpr std::uint64_t kByte = 0xFF;
+    static constexpr std::uint64_t kQueued = std::uint64_t{1} << 31;
+    static constexpr std::uint32_t kStrengthMask = 0x7FFFFFFF;
     static constexpr int kDownShift = 32;
     static constexpr int kRightShift = 40;
     static constexpr int kLabelShift = 48;
@@ -85,8 +87,7 @@ public:
     static constexpr std::size_t kBytesPerCell = sizeof(std::uint64_t) + 1 + 2 * sizeof(std::uint32_t);
 
 private:
-    static constexpr std::uint8_t kQueued = 1;
-    static constexpr std::uint8_t kActive = 2;
+    static constexpr std::uint8_t kActive = 1;
 
     static std::uint8_t LabelOf(std::uint64_t cell) { return static_cast<std::uint8_t>(cell >> kLabelShift); }
     static bool IsStable(std::uint64_t cell)
@@ -114,21 +115,16 @@ private:
     void Release();
     template <class TAttack> std::size_t Steps(int maxSteps, const TAttack& attack);
     std::size_t StepsVector(int maxSteps);
-    // Keeps the first entry of each cell among changed[from, to) and marks those cells queued; returns
-    // the new end.
-    std::size_t KeepFirstQueued(std::size_t from, std::size_t to);
 
     TAttacks m_attacks;
     // Whole pages, huge where the system allows: the cells with their guard stripes, then the flags.
     TPageBlock m_cellPages;
     std::uint64_t* m_cells = nullptr; // from the leading guard stripe
-    std::uint8_t* m_flags = nullptr;  // kQueued, kActive; indexed as the cells
-    // Cell indices rather than packed 16-bit halves, so no size can wrap a position. The changed list
-    // takes every success, repeats included, and is cut down to first entries when it fills.
+    std::uint8_t* m_flags = nullptr;  // kActive; indexed as the cells
+    // Cell indices rather than packed 16-bit halves, so no size can wrap a position.
     TPageBlock m_listPages;
     std::uint32_t* m_active = nullptr;
     std::uint32_t* m_changed = nullptr;
-    std::size_t m_changedCapacity = 0;
     std::size_t m_activeCount = 0;
     int m_width = 0;
     int m_height = 0;
