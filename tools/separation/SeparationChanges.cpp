@@ -73,6 +73,18 @@ template <class T> void Append(std::vector<T>& to, const std::vector<T>& from)
     to.insert(to.end(), from.begin(), from.end());
 }
 
+// Runs work(band) for every band on every core, a few bands at a time, with `keepAlive` between them
+// while no other thread is at work, so that nothing the window does meets a reading thread.
+void ForBands(int bands, const std::function<void(int)>& work, const std::function<void()>& keepAlive)
+{
+    constexpr int kBandsAtOnce = 8;
+    for (int first = 0; first < bands; first += kBandsAtOnce) {
+        if (first > 0 && keepAlive)
+            keepAlive();
+        ParallelBands(std::min(kBandsAtOnce, bands - first), [&](int band) { work(first + band); });
+    }
+}
+
 // Bands of `stretches` stretches of `length` each, about kBandPoints points a band.
 int BandCount(int stretches, int length, int& perBand)
 {
@@ -152,7 +164,7 @@ void TSeparationChanges::ReadPoints(const TMarkedRegion& region, const std::func
     const int bands = BandCount(m_rect.Width(), height, columns);
     std::vector<TBandChanges> found(static_cast<std::size_t>(bands));
     // Each band compares its columns of the backup with the points as they are now.
-    ParallelBands(
+    ForBands(
         bands,
         [&](int band) {
             TBandChanges& changes = found[static_cast<std::size_t>(band)];
@@ -177,10 +189,7 @@ void TSeparationChanges::ReadPoints(const TMarkedRegion& region, const std::func
                 }
             }
         },
-        [&keepAlive](int) {
-            if (keepAlive)
-                keepAlive();
-        });
+        keepAlive);
     m_countsBefore = found.front().Counts;
     for (const TBandChanges& changes : found) {
         Append(m_pointRuns, changes.Runs);
@@ -207,7 +216,7 @@ void TSeparationChanges::ReadPixels(const TQpPixels& base, const TQpPixels& curr
     int rows = 0;
     const int bands = BandCount(area.Height(), area.Width(), rows);
     std::vector<TBandChanges> found(static_cast<std::size_t>(bands));
-    ParallelBands(
+    ForBands(
         bands,
         [&](int band) {
             TBandChanges& changes = found[static_cast<std::size_t>(band)];
@@ -236,10 +245,7 @@ void TSeparationChanges::ReadPixels(const TQpPixels& base, const TQpPixels& curr
                 }
             }
         },
-        [&keepAlive](int) {
-            if (keepAlive)
-                keepAlive();
-        });
+        keepAlive);
     for (const TBandChanges& changes : found) {
         Append(m_pixelRuns, changes.Runs);
         Append(m_pixelBefore, changes.PixelsBefore);
