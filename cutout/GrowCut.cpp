@@ -46,7 +46,6 @@ void TGrowCut::Release()
     m_cellPages.Free();
     m_listPages.Free();
     m_cells = nullptr;
-    m_flags = nullptr;
     m_active = nullptr;
     m_changed = nullptr;
     m_activeCount = 0;
@@ -76,13 +75,12 @@ bool TGrowCut::Prepare(TMarkedRegion& region, const TQpRect& /*rect*/, const std
     if (count > 0) {
         // Four entries are written at the changed list's end whatever the number of successes.
         const std::size_t changedCapacity = count + 4;
-        if (!m_cellPages.Allocate(cells * (sizeof(std::uint64_t) + 1)) ||
+        if (!m_cellPages.Allocate(cells * sizeof(std::uint64_t)) ||
             !m_listPages.Allocate((count + 1 + changedCapacity) * sizeof(std::uint32_t))) {
             Release();
             return false;
         }
         m_cells = reinterpret_cast<std::uint64_t*>(m_cellPages.Data());
-        m_flags = m_cellPages.Data() + cells * sizeof(std::uint64_t);
         m_active = reinterpret_cast<std::uint32_t*>(m_listPages.Data());
         // The hand-over writes one entry past a full stack before it knows the cell was active already.
         m_changed = m_active + count + 1;
@@ -152,9 +150,9 @@ void TGrowCut::PrepareColumns(int first, int end, std::vector<std::uint32_t>& se
                 hasRight ? Similarity(c, next[static_cast<std::size_t>(y)]) : std::uint8_t{0};
             const std::uint64_t down =
                 y < height - 1 ? Similarity(c, column[static_cast<std::size_t>(y) + 1]) : std::uint8_t{0};
-            m_cells[cell] = (seed ? kSeedStrength : 0) | down << kDownShift | right << kRightShift |
-                            std::uint64_t{label} << kLabelShift | std::uint64_t{label} << kPendingShift;
-            m_flags[cell] = boundary ? kActive : std::uint8_t{0};
+            m_cells[cell] = (seed ? kSeedStrength : 0) | (boundary ? kActive : 0) | down << kDownShift |
+                            right << kRightShift | std::uint64_t{label} << kLabelShift |
+                            std::uint64_t{label} << kPendingShift;
             if (boundary)
                 seeds.push_back(cell);
         }
@@ -192,8 +190,8 @@ struct TPops
 
 constexpr std::uint64_t kLowHalf = 0xFFFFFFFF;
 constexpr std::uint64_t kPendingBits = TGrowCut::kByte << TGrowCut::kPendingShift;
-// What a success keeps of the defender: its similarities and label.
-constexpr std::uint64_t kKept = ~(kLowHalf | kPendingBits);
+// What a success keeps of the defender: its similarities, label and active flag.
+constexpr std::uint64_t kKept = ~(kLowHalf | kPendingBits) | TGrowCut::kActive;
 
 std::uint32_t Bits(float value)
 {
@@ -310,7 +308,6 @@ template <class TAttack>
 [[gnu::always_inline]] inline std::size_t TGrowCut::Steps(int maxSteps, const TAttack& attacks)
 {
     std::uint64_t* const cells = m_cells;
-    std::uint8_t* const flags = m_flags;
     std::uint32_t* const active = m_active;
     std::uint32_t* const changed = m_changed;
     const TPops pops{cells, changed};
@@ -341,8 +338,8 @@ template <class TAttack>
                 __builtin_prefetch(ahead + kLanes);
                 __builtin_prefetch(ahead - kLanes);
             }
-            flags[cell] &= static_cast<std::uint8_t>(~kActive);
             const std::uint64_t attacker = cells[cell];
+            cells[cell] = attacker & ~kActive;
             float strength = 0;
             const std::uint32_t strengthBits = static_cast<std::uint32_t>(attacker) & kStrengthMask;
             std::memcpy(&strength, &strengthBits, sizeof strength);
@@ -356,9 +353,8 @@ template <class TAttack>
             break;
         for (std::size_t i = changedCount; i-- > 0;) {
             const std::uint32_t cell = changed[i];
-            cells[cell] &= ~kQueued;
-            const std::uint8_t was = flags[cell];
-            flags[cell] = kActive;
+            const std::uint64_t was = cells[cell];
+            cells[cell] = (was & ~kQueued) | kActive;
             active[activeCount] = cell;
             activeCount += (was & kActive) ? 0 : 1;
         }

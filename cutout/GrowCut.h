@@ -71,24 +71,23 @@ public:
     }
     float Strength(int x, int y) const;
 
-    // One 64-bit word per cell: the strength's bits in the low 31 bits (non-negative floats up to 1 order
-    // as their bit patterns, so an attack compares integers), the queued flag in bit 31, then similarity
-    // down, similarity right, label and pending label. An attack reads and writes one word; the active
-    // flag lives apart, since only popping and the hand-over touch it.
+    // One 64-bit word per cell: the strength's bits in the low 30 bits (non-negative floats up to 1 fit
+    // and order as their bit patterns, so an attack compares integers), the active and queued flags in
+    // bits 30 and 31, then similarity down, similarity right, label and pending label. An attack reads
+    // and writes one word.
     static constexpr std::uint64_t kByte = 0xFF;
+    static constexpr std::uint64_t kActive = std::uint64_t{1} << 30;
     static constexpr std::uint64_t kQueued = std::uint64_t{1} << 31;
-    static constexpr std::uint32_t kStrengthMask = 0x7FFFFFFF;
+    static constexpr std::uint32_t kStrengthMask = 0x3FFFFFFF;
     static constexpr int kDownShift = 32;
     static constexpr int kRightShift = 40;
     static constexpr int kLabelShift = 48;
     static constexpr int kPendingShift = 56;
 
     // Bytes held per cell, lists included.
-    static constexpr std::size_t kBytesPerCell = sizeof(std::uint64_t) + 1 + 2 * sizeof(std::uint32_t);
+    static constexpr std::size_t kBytesPerCell = sizeof(std::uint64_t) + 2 * sizeof(std::uint32_t);
 
 private:
-    static constexpr std::uint8_t kActive = 1;
-
     static std::uint8_t LabelOf(std::uint64_t cell) { return static_cast<std::uint8_t>(cell >> kLabelShift); }
     static bool IsStable(std::uint64_t cell)
     {
@@ -117,10 +116,9 @@ private:
     std::size_t StepsVector(int maxSteps);
 
     TAttacks m_attacks;
-    // Whole pages, huge where the system allows: the cells with their guard stripes, then the flags.
+    // Whole pages, huge where the system allows: the cells with their guard stripes.
     TPageBlock m_cellPages;
     std::uint64_t* m_cells = nullptr; // from the leading guard stripe
-    std::uint8_t* m_flags = nullptr;  // kActive; indexed as the cells
     // Cell indices rather than packed 16-bit halves, so no size can wrap a position.
     TPageBlock m_listPages;
     std::uint32_t* m_active = nullptr;
