@@ -114,6 +114,12 @@ public:
     std::uint8_t StoredLabel(int x, int y) const { return m_points[Index(x, y)].StoredLabel; }
     void SetStoredLabel(int x, int y, std::uint8_t value) { m_points[Index(x, y)].StoredLabel = value; }
     const TPointRecord& Point(int x, int y) const { return m_points[Index(x, y)]; }
+    // Asks for the point's record and pixel ahead of a SetLabel.
+    void Prefetch(int x, int y) const
+    {
+        __builtin_prefetch(&m_points[Index(x, y)], 1);
+        __builtin_prefetch(PixelAt(x, y), 1);
+    }
 
     std::uint8_t Mode(std::uint8_t label) const { return m_modes[label]; }
     // A blur mode rebuilds the blur image from the current underlying colours at once.

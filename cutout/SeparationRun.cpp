@@ -23,6 +23,7 @@ constexpr auto kMessageInterval = std::chrono::milliseconds(40);
 constexpr int kTileShift = 6;
 constexpr int kBoundaryGroupColumns = 512;
 constexpr int kBoundaryBandColumns = 64;
+constexpr int kBoundaryTileRows = 64;
 
 // Which 64 x 64 tiles hold changed points: a growing front is a thin ring, and its bounding box would
 // make every repaint redraw the whole inside.
@@ -164,7 +165,13 @@ public:
 private:
     void Apply(const std::vector<TPoint>& batch)
     {
-        for (const TPoint& point : batch) {
+        // The points follow GrowCut's front, not the memory: each one's record and pixel are asked for a
+        // few points ahead.
+        constexpr std::size_t kAhead = 8;
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            if (i + kAhead < batch.size())
+                m_region.Prefetch(batch[i + kAhead].X, batch[i + kAhead].Y);
+            const TPoint& point = batch[i];
             m_region.SetLabel(point.X, point.Y, point.Label);
             m_shown.Mark(point.X, point.Y);
         }
@@ -220,15 +227,17 @@ void MarkBoundary(TMarkedRegion& region, const TGrowCut& growCut, ISeparationHos
             counts.fill(0);
             TQpRect& rect = changed[static_cast<std::size_t>(band)];
             const int bandEnd = std::min(end, first + (band + 1) * kBoundaryBandColumns);
-            for (int x = first + band * kBoundaryBandColumns; x < bandEnd; ++x)
-                for (int y = 0; y < height; ++y) {
-                    const std::uint8_t label = region.Label(x, y);
-                    if (label != kLabelGrownObject && label != kLabelGrownBackground)
-                        continue;
-                    region.SetLabelApart(x, y, growCut.IsBoundary(x, y) ? kLabelBoundary : kLabelUnmarked,
-                                         counts);
-                    rect = UnionRect(rect, {x, y, x + 1, y + 1});
-                }
+            // Tiles of the band: the points lie column by column, the pixels row by row.
+            for (int top = 0; top < height; top += kBoundaryTileRows)
+                for (int x = first + band * kBoundaryBandColumns; x < bandEnd; ++x)
+                    for (int y = top; y < std::min(height, top + kBoundaryTileRows); ++y) {
+                        const std::uint8_t label = region.Label(x, y);
+                        if (label != kLabelGrownObject && label != kLabelGrownBackground)
+                            continue;
+                        region.SetLabelApart(x, y, growCut.IsBoundary(x, y) ? kLabelBoundary : kLabelUnmarked,
+                                             counts);
+                        rect = UnionRect(rect, {x, y, x + 1, y + 1});
+                    }
         });
         for (int band = 0; band < bands; ++band) {
             region.ApplyCountChanges(changes[static_cast<std::size_t>(band)]);
