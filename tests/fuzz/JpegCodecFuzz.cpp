@@ -40,7 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     if (pixels.Width != codec.Width() || pixels.Height != codec.Height() || codec.ComponentCount() < 1)
         std::abort();
-    // While the file is untouched, a turn on whole blocks transforms its bytes and reads the result's header.
+    // While the file is untouched, a mirror streams its bytes through a few rows of blocks, and a turn on
+    // whole blocks transforms them; each reads the result's header.
+    codec.FlipHorizontal();
     if (codec.Height() % codec.BlockHeight() == 0)
         codec.RotateRight();
     // Then the coefficient reader on what the codec holds, and moves of whole blocks among them.
