@@ -1,5 +1,7 @@
 #include "cutout/MarkedRegion.h"
 
+#include "core/ParallelBands.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -160,14 +162,19 @@ void TMarkedRegion::BuildBlurImage()
     m_blurTried = true;
     if (!m_pixels || !m_mean->SetSize(m_width, m_height))
         return;
-    std::vector<TBgr> column(static_cast<std::size_t>(m_height));
-    for (int x = 0; x < m_width; ++x) {
-        UnderlyingColumn(x, column.data());
-        for (int y = 0; y < m_height; ++y) {
-            const TBgr& c = column[static_cast<std::size_t>(y)];
-            m_mean->Set(x, y, (std::uint32_t{c.Red} << 16) | (std::uint32_t{c.Green} << 8) | c.Blue);
+    // Columns are independent: bands of them are gathered side by side.
+    constexpr int kBandColumns = 64;
+    ParallelBands((m_width + kBandColumns - 1) / kBandColumns, [this](int band) {
+        std::vector<TBgr> column(static_cast<std::size_t>(m_height));
+        const int end = std::min(m_width, (band + 1) * kBandColumns);
+        for (int x = band * kBandColumns; x < end; ++x) {
+            UnderlyingColumn(x, column.data());
+            for (int y = 0; y < m_height; ++y) {
+                const TBgr& c = column[static_cast<std::size_t>(y)];
+                m_mean->Set(x, y, (std::uint32_t{c.Red} << 16) | (std::uint32_t{c.Green} << 8) | c.Blue);
+            }
         }
-    }
+    });
     m_mean->Compute(m_blurRadius);
     m_blurValid = true;
 }
