@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 #include <new>
 #include <vector>
@@ -53,7 +53,6 @@ void TGrowCut::Release()
     m_height = 0;
     m_stripe = 0;
     m_stripeReciprocal = 0;
-    m_cellCount = 0;
     m_region = nullptr;
 }
 
@@ -92,7 +91,6 @@ bool TGrowCut::Prepare(TMarkedRegion& region, const TQpRect& /*rect*/, const std
     // floor(2^64 / stripe) + 1: the high half of index x reciprocal is the exact quotient for 32-bit
     // indices and divisors.
     m_stripeReciprocal = m_stripe > 1 ? std::numeric_limits<std::uint64_t>::max() / m_stripe + 1 : 0;
-    m_cellCount = cells;
 
     // Columns are independent, so bands of them are set up side by side. The seeds each band finds on the
     // boundary (judged by the region's labels, which the cells copy) are pushed afterwards in band order,
@@ -171,10 +169,7 @@ bool TGrowCut::IsBoundaryCell(std::uint32_t cell, int x, int y) const
 
 float TGrowCut::Strength(int x, int y) const
 {
-    const std::uint32_t bits = static_cast<std::uint32_t>(m_cells[Cell(x, y)]) & kStrengthMask;
-    float strength = 0;
-    std::memcpy(&strength, &bits, sizeof strength);
-    return strength;
+    return StrengthOf(m_cells[Cell(x, y)]);
 }
 
 namespace {
@@ -193,13 +188,6 @@ constexpr std::uint64_t kPendingBits = TGrowCut::kByte << TGrowCut::kPendingShif
 // What a success keeps of the defender: its similarities, label and active flag.
 constexpr std::uint64_t kKept = ~(kLowHalf | kPendingBits) | TGrowCut::kActive;
 
-std::uint32_t Bits(float value)
-{
-    std::uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
 struct TPlainAttacks
 {
     [[gnu::always_inline]] std::size_t operator()(const TPops& pops, std::size_t n, std::uint64_t attacker,
@@ -215,7 +203,7 @@ struct TPlainAttacks
         for (int i = 0; i < 4; ++i) {
             const std::uint32_t defender = defenders[i];
             const std::uint64_t cell = cells[defender];
-            const std::uint32_t force = Bits(static_cast<float>(similarities[i]) * scale);
+            const auto force = std::bit_cast<std::uint32_t>(static_cast<float>(similarities[i]) * scale);
             const std::uint64_t wins = force > (static_cast<std::uint32_t>(cell) & TGrowCut::kStrengthMask);
             const std::uint64_t won = (cell & kKept) | pending | TGrowCut::kQueued | force;
             cells[defender] = cell ^ ((cell ^ won) & (0 - wins));
@@ -340,14 +328,11 @@ template <class TAttack>
             }
             const std::uint64_t attacker = cells[cell];
             cells[cell] = attacker & ~kActive;
-            float strength = 0;
-            const std::uint32_t strengthBits = static_cast<std::uint32_t>(attacker) & kStrengthMask;
-            std::memcpy(&strength, &strengthBits, sizeof strength);
             const std::uint32_t lane = cell % kLanes;
             const std::uint32_t defenders[4] = {cell + kLanes,
                                                 lane != kLanes - 1 ? cell + 1 : cell + acrossStripes,
                                                 cell - kLanes, lane != 0 ? cell - 1 : cell - acrossStripes};
-            changedCount = attacks(pops, changedCount, attacker, strength / 255.0f, defenders);
+            changedCount = attacks(pops, changedCount, attacker, StrengthOf(attacker) / 255.0f, defenders);
         }
         if (changedCount == 0)
             break;

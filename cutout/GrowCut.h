@@ -8,6 +8,7 @@
 #include "imaging/PageAllocator.h"
 #include "imaging/QpPixels.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -84,10 +85,11 @@ public:
     static constexpr int kLabelShift = 48;
     static constexpr int kPendingShift = 56;
 
-    // Bytes held per cell, lists included.
-    static constexpr std::size_t kBytesPerCell = sizeof(std::uint64_t) + 2 * sizeof(std::uint32_t);
-
 private:
+    static float StrengthOf(std::uint64_t cell)
+    {
+        return std::bit_cast<float>(static_cast<std::uint32_t>(cell) & kStrengthMask);
+    }
     static std::uint8_t LabelOf(std::uint64_t cell) { return static_cast<std::uint8_t>(cell >> kLabelShift); }
     static bool IsStable(std::uint64_t cell)
     {
@@ -128,6 +130,5 @@ private:
     int m_height = 0;
     std::uint32_t m_stripe = 0; // cells per stripe
     std::uint64_t m_stripeReciprocal = 0;
-    std::size_t m_cellCount = 0;       // guards and padding included
     TMarkedRegion* m_region = nullptr; // not owned
 };
