@@ -158,13 +158,21 @@ void TGrowCut::PrepareColumns(int first, int end, std::vector<std::uint32_t>& se
     }
 }
 
-bool TGrowCut::IsBoundaryCell(std::uint32_t cell, int x, int y) const
+std::size_t TGrowCut::CommitAll(std::uint64_t* changed)
 {
-    const std::uint8_t label = LabelOf(m_cells[cell]);
-    return (x > 0 && LabelOf(m_cells[Cell(x - 1, y)]) != label) ||
-           (x < m_width - 1 && LabelOf(m_cells[Cell(x + 1, y)]) != label) ||
-           (y > 0 && LabelOf(m_cells[cell - kLanes]) != label) ||
-           (y < m_height - 1 && LabelOf(m_cells[cell + kLanes]) != label);
+    // About half the entries change, at random: every one is written, and only a change moves on.
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < m_activeCount; ++i) {
+        if (i + 16 < m_activeCount)
+            __builtin_prefetch(m_cells + m_active[i + 16], 1);
+        const std::uint32_t index = m_active[i];
+        const std::uint64_t cell = m_cells[index];
+        const std::uint64_t pending = cell >> kPendingShift;
+        m_cells[index] = (cell & ~(kByte << kLabelShift)) | pending << kLabelShift;
+        changed[count] = index | pending << 32;
+        count += IsStable(cell) ? 0 : 1;
+    }
+    return count;
 }
 
 float TGrowCut::Strength(int x, int y) const

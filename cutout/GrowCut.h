@@ -54,11 +54,21 @@ public:
     TEntry Entry(std::size_t index) const
     {
         const std::uint32_t cell = m_active[index];
-        const auto stripe =
-            static_cast<std::uint32_t>((static_cast<unsigned __int128>(cell) * m_stripeReciprocal) >> 64);
-        const std::uint32_t within = cell - stripe * m_stripe;
-        return {static_cast<int>((stripe - 1) * kLanes + (within & (kLanes - 1))),
-                static_cast<int>(within / kLanes), LabelOf(m_cells[cell])};
+        TEntry entry = Position(cell);
+        entry.Label = LabelOf(m_cells[cell]);
+        return entry;
+    }
+    // Commit over every active-stack entry at once: writes to `changed` (room for ActiveCount() values)
+    // each entry whose label that changed, as its cell with the new label in bits 32 to 39, in stack
+    // order, and returns how many.
+    std::size_t CommitAll(std::uint64_t* changed);
+    // Position and label of a value written by CommitAll. Reads no cell, so another thread may ask while
+    // the automaton runs.
+    TEntry Committed(std::uint64_t value) const
+    {
+        TEntry entry = Position(static_cast<std::uint32_t>(value));
+        entry.Label = static_cast<std::uint8_t>(value >> 32);
+        return entry;
     }
     // True when an existing 4-neighbour carries a different cell label.
     bool IsBoundary(int x, int y) const { return IsBoundaryCell(Cell(x, y), x, y); }
@@ -107,7 +117,22 @@ private:
         const auto ux = static_cast<std::uint32_t>(x);
         return (ux / kLanes + 1) * m_stripe + static_cast<std::uint32_t>(y) * kLanes + (ux % kLanes);
     }
-    bool IsBoundaryCell(std::uint32_t cell, int x, int y) const;
+    TEntry Position(std::uint32_t cell) const
+    {
+        const auto stripe =
+            static_cast<std::uint32_t>((static_cast<unsigned __int128>(cell) * m_stripeReciprocal) >> 64);
+        const std::uint32_t within = cell - stripe * m_stripe;
+        return {static_cast<int>((stripe - 1) * kLanes + (within & (kLanes - 1))),
+                static_cast<int>(within / kLanes), 0};
+    }
+    bool IsBoundaryCell(std::uint32_t cell, int x, int y) const
+    {
+        const std::uint8_t label = LabelOf(m_cells[cell]);
+        return (x > 0 && LabelOf(m_cells[Cell(x - 1, y)]) != label) ||
+               (x < m_width - 1 && LabelOf(m_cells[Cell(x + 1, y)]) != label) ||
+               (y > 0 && LabelOf(m_cells[cell - kLanes]) != label) ||
+               (y < m_height - 1 && LabelOf(m_cells[cell + kLanes]) != label);
+    }
     // Sets up the cells of columns [first, end) and appends the boundary seeds among them to `seeds`.
     void PrepareColumns(int first, int end, std::vector<std::uint32_t>& seeds);
     // Set-up and the final store run on column bands of this width.

@@ -104,14 +104,8 @@ private:
 class TCommitPainter
 {
 public:
-    struct TPoint
-    {
-        int X;
-        int Y;
-        std::uint8_t Label;
-    };
-
-    TCommitPainter(TMarkedRegion& region, TChangedTiles& shown) : m_region(region), m_shown(shown)
+    TCommitPainter(TMarkedRegion& region, const TGrowCut& growCut, TChangedTiles& shown)
+        : m_region(region), m_growCut(growCut), m_shown(shown)
     {
         if (std::thread::hardware_concurrency() <= 1)
             return;
@@ -135,20 +129,25 @@ public:
     TCommitPainter(const TCommitPainter&) = delete;
     TCommitPainter& operator=(const TCommitPainter&) = delete;
 
-    // The batch being filled for the next Hand.
-    std::vector<TPoint>& Batch() { return m_filling; }
+    // Commits the automaton's active entries into the batch being filled; only the positions are left to
+    // the helper.
+    void Commit(TGrowCut& growCut)
+    {
+        m_filling.Reserve(growCut.ActiveCount());
+        m_filling.Count = growCut.CommitAll(m_filling.Values.get());
+    }
     // Starts on the filled batch once the previous one is applied.
     void Hand()
     {
         if (!m_thread.joinable()) {
             Apply(m_filling);
-            m_filling.clear();
+            m_filling.Count = 0;
             return;
         }
         std::unique_lock<std::mutex> lock(m_mutex);
         m_done.wait(lock, [this] { return !m_busy; });
-        m_working.swap(m_filling);
-        m_filling.clear();
+        std::swap(m_working, m_filling);
+        m_filling.Count = 0;
         m_busy = true;
         lock.unlock();
         m_wake.notify_one();
@@ -163,16 +162,38 @@ public:
     }
 
 private:
-    void Apply(const std::vector<TPoint>& batch)
+    // Grows only: a batch is as long as the active stack, and fresh pages each slice would be zeroed anew.
+    struct TBatch
+    {
+        std::unique_ptr<std::uint64_t[]> Values;
+        std::size_t Capacity = 0;
+        std::size_t Count = 0;
+        void Reserve(std::size_t count)
+        {
+            if (count <= Capacity)
+                return;
+            Capacity = std::max(count, Capacity * 2);
+            Values = std::make_unique_for_overwrite<std::uint64_t[]>(Capacity);
+        }
+    };
+
+    void Apply(const TBatch& batch)
     {
         // The points follow GrowCut's front, not the memory: each one's record and pixel are asked for a
         // few points ahead.
         constexpr std::size_t kAhead = 8;
-        for (std::size_t i = 0; i < batch.size(); ++i) {
-            if (i + kAhead < batch.size())
-                m_region.Prefetch(batch[i + kAhead].X, batch[i + kAhead].Y);
-            const TPoint& point = batch[i];
-            m_region.SetLabel(point.X, point.Y, point.Label);
+        TGrowCut::TEntry ahead[kAhead];
+        const std::size_t count = batch.Count;
+        for (std::size_t i = 0; i < std::min(count, kAhead); ++i)
+            ahead[i] = m_growCut.Committed(batch.Values[i]);
+        for (std::size_t i = 0; i < count; ++i) {
+            const TGrowCut::TEntry point = ahead[i % kAhead];
+            if (i + kAhead < count) {
+                TGrowCut::TEntry& next = ahead[i % kAhead];
+                next = m_growCut.Committed(batch.Values[i + kAhead]);
+                m_region.Prefetch(next.X, next.Y);
+            }
+            m_region.SetLabel(point.X, point.Y, static_cast<std::uint8_t>(point.Label + 6));
             m_shown.Mark(point.X, point.Y);
         }
     }
@@ -192,9 +213,10 @@ private:
     }
 
     TMarkedRegion& m_region;
+    const TGrowCut& m_growCut;
     TChangedTiles& m_shown;
-    std::vector<TPoint> m_filling;
-    std::vector<TPoint> m_working;
+    TBatch m_filling;
+    TBatch m_working;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_done;
@@ -225,19 +247,36 @@ void MarkBoundary(TMarkedRegion& region, const TGrowCut& growCut, ISeparationHos
         ParallelBands(bands, [&](int band) {
             TMarkedRegion::TCountChanges& counts = changes[static_cast<std::size_t>(band)];
             counts.fill(0);
-            TQpRect& rect = changed[static_cast<std::size_t>(band)];
-            const int bandEnd = std::min(end, first + (band + 1) * kBoundaryBandColumns);
+            const int bandStart = first + band * kBoundaryBandColumns;
+            const int bandEnd = std::min(end, bandStart + kBoundaryBandColumns);
+            // Kept in registers: the changed rectangle as bounds of the changed points.
+            int left = bandEnd;
+            int right = bandStart;
+            int top = height;
+            int bottom = 0;
             // Tiles of the band: the points lie column by column, the pixels row by row.
-            for (int top = 0; top < height; top += kBoundaryTileRows)
-                for (int x = first + band * kBoundaryBandColumns; x < bandEnd; ++x)
-                    for (int y = top; y < std::min(height, top + kBoundaryTileRows); ++y) {
+            for (int tileTop = 0; tileTop < height; tileTop += kBoundaryTileRows) {
+                const int tileBottom = std::min(height, tileTop + kBoundaryTileRows);
+                for (int x = bandStart; x < bandEnd; ++x) {
+                    bool any = false;
+                    for (int y = tileTop; y < tileBottom; ++y) {
                         const std::uint8_t label = region.Label(x, y);
                         if (label != kLabelGrownObject && label != kLabelGrownBackground)
                             continue;
                         region.SetLabelApart(x, y, growCut.IsBoundary(x, y) ? kLabelBoundary : kLabelUnmarked,
                                              counts);
-                        rect = UnionRect(rect, {x, y, x + 1, y + 1});
+                        top = std::min(top, y);
+                        bottom = std::max(bottom, y + 1);
+                        any = true;
                     }
+                    if (any) {
+                        left = std::min(left, x);
+                        right = std::max(right, x + 1);
+                    }
+                }
+            }
+            if (left < right)
+                changed[static_cast<std::size_t>(band)] = {left, top, right, bottom};
         });
         for (int band = 0; band < bands; ++band) {
             region.ApplyCountChanges(changes[static_cast<std::size_t>(band)]);
@@ -316,20 +355,13 @@ TSeparationResult RunSeparation(TMarkedRegion& region, TSeparationRegime regime,
             }
             // Only the points changed since the last repaint are handed over, never the whole image.
             TChangedTiles shown(region.Width(), region.Height());
-            TCommitPainter painter(region, shown);
+            TCommitPainter painter(region, *growCut, shown);
             auto timerStart = std::chrono::steady_clock::now();
             int slicesSinceRepaint = 0;
             std::size_t active = 0;
             do {
                 active = growCut->Run(kStepsPerSlice);
-                std::vector<TCommitPainter::TPoint>& batch = painter.Batch();
-                for (std::size_t i = 0; i < active; ++i) {
-                    if (!growCut->Commit(i))
-                        continue;
-                    const TGrowCut::TEntry entry = growCut->Entry(i);
-                    batch.push_back({entry.X, entry.Y, static_cast<std::uint8_t>(entry.Label + 6)});
-                }
-                painter.Hand();
+                painter.Commit(*growCut);
                 ++result.Slices;
                 ++slicesSinceRepaint;
                 const auto now = std::chrono::steady_clock::now();
@@ -343,6 +375,9 @@ TSeparationResult RunSeparation(TMarkedRegion& region, TSeparationRegime regime,
                     painter.Finish();
                     pacer.Processed(now);
                 }
+                // Handed after the host's turn: the batch before it had the whole slice to be applied, so
+                // the wait above is short, and this one is shown at the next repaint.
+                painter.Hand();
                 aborted = host.AbortRequested();
             } while (active != 0 && !aborted);
             painter.Finish();

@@ -39,7 +39,9 @@ public:
 
 private:
     bool EnsureReduced(int factor);
-    void Reduce(const TQpRect& rect);
+    // Brings the reduced copy up to date in these rectangles, bands of its rows side by side.
+    void ReduceRects(const std::vector<TQpRect>& rects);
+    void Reduce(const TQpRect& rect, std::uint8_t* reduced, qsizetype stride) const;
     void ReducePending();
 
     TQpGraphicsDocument& m_document;
@@ -50,6 +52,8 @@ private:
     // The part of each image tile changed since the copy was last brought up to date, relative to the
     // tile: a growing front is a thin ring and a column walk a thin line, whose bounding boxes would have
     // far more reduced again at every paint.
+    // Tiles of 64 x 64 image pixels hold whole cells of every reduction factor.
+    static constexpr int kPendingTileShift = 6;
     struct TPendingTile
     {
         std::uint8_t Left = kEmpty, Top = kEmpty, Right = 0, Bottom = 0;

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -384,7 +386,22 @@ void ExpectTheRules(int w, int h, const std::vector<int>& greys, const std::vect
     for (int call = 0; call < 10000; ++call) {
         const std::size_t expected = reference.Run(steps);
         ASSERT_EQ(growCut.Run(steps), expected) << what << " call " << call;
-        ASSERT_EQ(CommitAll(growCut, expected), reference.CommitAll(expected)) << what;
+        const std::vector<TCommitted> rules = reference.CommitAll(expected);
+        if (call % 2 == 0) {
+            ASSERT_EQ(CommitAll(growCut, expected), rules) << what;
+        } else {
+            // The batch commit names the entries whose label changed, in stack order.
+            std::vector<std::uint64_t> values(expected);
+            values.resize(growCut.CommitAll(values.data()));
+            std::vector<TCommitted> changed, changedByRules;
+            for (const std::uint64_t value : values) {
+                const TGrowCut::TEntry e = growCut.Committed(value);
+                changed.push_back({e.X, e.Y, e.Label, true});
+            }
+            std::copy_if(rules.begin(), rules.end(), std::back_inserter(changedByRules),
+                         [](const TCommitted& c) { return c.Changed; });
+            ASSERT_EQ(changed, changedByRules) << what << " call " << call;
+        }
         for (int x = 0; x < w; ++x)
             for (int y = 0; y < h; ++y)
                 ASSERT_EQ(growCut.Strength(x, y), reference.At(x, y).Strength) << what;
