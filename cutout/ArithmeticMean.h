@@ -28,6 +28,9 @@ public:
         entry[1] = static_cast<std::uint8_t>((packedColor >> 8) & 0xFF);
         entry[2] = static_cast<std::uint8_t>((packedColor >> 16) & 0xFF);
     }
+    // Column x's entries, Height() of them, blue, green, red each: Set without the packing, for whole
+    // columns.
+    std::uint8_t* Column(int x) { return &m_grid[Index(x, 0)]; }
     // Blue, green, red of the mean at (x, y), each clamped to 0..255 and rounded.
     void Get(int x, int y, std::uint8_t bgr[3]) const
     {
