@@ -257,7 +257,8 @@ struct TVectorAttacks
                                                    float scale, const std::uint32_t (&defenders)[4]) const
     {
         std::uint64_t* const cells = pops.Cells;
-        const __m128i which = _mm_loadu_si128(reinterpret_cast<const __m128i*>(defenders));
+        const __m128i which = _mm_setr_epi32(static_cast<int>(defenders[0]), static_cast<int>(defenders[1]),
+                                             static_cast<int>(defenders[2]), static_cast<int>(defenders[3]));
         const __m256i words = _mm256_setr_epi64x(
             static_cast<long long>(cells[defenders[0]]), static_cast<long long>(cells[defenders[1]]),
             static_cast<long long>(cells[defenders[2]]), static_cast<long long>(cells[defenders[3]]));
