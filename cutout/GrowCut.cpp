@@ -249,8 +249,9 @@ constexpr TCompressTable MakeCompressTable()
 }
 constexpr TCompressTable kCompress = MakeCompressTable();
 
-// The same four attacks side by side: the same float products and comparisons, one blend, and all four
-// words written back (a failed attack writes what it read).
+// The same four attacks side by side: the same float products and comparisons, in two halves (below and
+// right, above and left) so that nothing crosses the halves of a register on the way from the defenders'
+// words, which the pop before often just wrote, to the words written back.
 struct TVectorAttacks
 {
     [[gnu::target("avx2")]] std::size_t operator()(const TPops& pops, std::size_t n, std::uint64_t attacker,
@@ -259,39 +260,43 @@ struct TVectorAttacks
         std::uint64_t* const cells = pops.Cells;
         const __m128i which = _mm_setr_epi32(static_cast<int>(defenders[0]), static_cast<int>(defenders[1]),
                                              static_cast<int>(defenders[2]), static_cast<int>(defenders[3]));
-        const __m256i words = _mm256_setr_epi64x(
-            static_cast<long long>(cells[defenders[0]]), static_cast<long long>(cells[defenders[1]]),
-            static_cast<long long>(cells[defenders[2]]), static_cast<long long>(cells[defenders[3]]));
-        const __m256i lowHalves = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
-        const __m128i lows = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(words, lowHalves));
-        const __m128i strengths = _mm_and_si128(lows, _mm_set1_epi32(TGrowCut::kStrengthMask));
-        // Below and right take the attacker's similarities, above and left the defender's.
-        const __m256i sources =
-            _mm256_blend_epi32(_mm256_set1_epi64x(static_cast<long long>(attacker)), words, 0xF0);
-        const __m256i similarities64 = _mm256_and_si256(
-            _mm256_srlv_epi64(sources, _mm256_setr_epi64x(TGrowCut::kDownShift, TGrowCut::kRightShift,
-                                                          TGrowCut::kDownShift, TGrowCut::kRightShift)),
-            _mm256_set1_epi64x(0xFF));
-        const __m128i similarities =
-            _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(similarities64, lowHalves));
-        const __m128i forces =
-            _mm_castps_si128(_mm_mul_ps(_mm_cvtepi32_ps(similarities), _mm_set1_ps(scale)));
+        const __m128i low = _mm_insert_epi64(_mm_cvtsi64_si128(static_cast<long long>(cells[defenders[0]])),
+                                             static_cast<long long>(cells[defenders[1]]), 1);
+        const __m128i high = _mm_insert_epi64(_mm_cvtsi64_si128(static_cast<long long>(cells[defenders[2]])),
+                                              static_cast<long long>(cells[defenders[3]]), 1);
+        // Below and right take the attacker's similarities down and right, above and left the defenders'.
+        // Each lands in the low half of its lane; the high half converts to 0.0f, so each force is its
+        // lane's value zero-extended.
+        const __m128i shifts = _mm_set_epi64x(TGrowCut::kRightShift, TGrowCut::kDownShift);
+        const __m128i byte = _mm_set1_epi64x(0xFF);
+        const __m128 scales = _mm_set1_ps(scale);
+        const __m128i forcesLow = _mm_castps_si128(
+            _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(
+                           _mm_srlv_epi64(_mm_set1_epi64x(static_cast<long long>(attacker)), shifts), byte)),
+                       scales));
+        const __m128i forcesHigh = _mm_castps_si128(
+            _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(_mm_srlv_epi64(high, shifts), byte)), scales));
         // Both are bit patterns of non-negative floats, below 2^31, so a signed comparison orders them.
-        const __m128i wins = _mm_cmpgt_epi32(forces, strengths);
-        const __m256i won = _mm256_or_si256(
-            _mm256_and_si256(words, _mm256_set1_epi64x(static_cast<long long>(kKept))),
-            _mm256_or_si256(
-                _mm256_set1_epi64x(static_cast<long long>((attacker & kPendingBits) | TGrowCut::kQueued)),
-                _mm256_cvtepu32_epi64(forces)));
-        const __m256i result = _mm256_blendv_epi8(words, won, _mm256_cvtepi32_epi64(wins));
-        const __m128i low = _mm256_castsi256_si128(result);
-        const __m128i high = _mm256_extracti128_si256(result, 1);
-        cells[defenders[0]] = static_cast<std::uint64_t>(_mm_cvtsi128_si64(low));
-        cells[defenders[1]] = static_cast<std::uint64_t>(_mm_extract_epi64(low, 1));
-        cells[defenders[2]] = static_cast<std::uint64_t>(_mm_cvtsi128_si64(high));
-        cells[defenders[3]] = static_cast<std::uint64_t>(_mm_extract_epi64(high, 1));
-        // Only defenders not queued yet in this step join the list; the queued flag is the sign bit.
-        const int mask = _mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(lows, wins)));
+        const __m128i strengthMask = _mm_set1_epi64x(TGrowCut::kStrengthMask);
+        const __m128i winsLow = _mm_cmpgt_epi64(forcesLow, _mm_and_si128(low, strengthMask));
+        const __m128i winsHigh = _mm_cmpgt_epi64(forcesHigh, _mm_and_si128(high, strengthMask));
+        const __m128i kept = _mm_set1_epi64x(static_cast<long long>(kKept));
+        const __m128i brought =
+            _mm_set1_epi64x(static_cast<long long>((attacker & kPendingBits) | TGrowCut::kQueued));
+        const __m128i resultLow = _mm_blendv_epi8(
+            low, _mm_or_si128(_mm_or_si128(_mm_and_si128(low, kept), brought), forcesLow), winsLow);
+        const __m128i resultHigh = _mm_blendv_epi8(
+            high, _mm_or_si128(_mm_or_si128(_mm_and_si128(high, kept), brought), forcesHigh), winsHigh);
+        cells[defenders[0]] = static_cast<std::uint64_t>(_mm_cvtsi128_si64(resultLow));
+        cells[defenders[1]] = static_cast<std::uint64_t>(_mm_extract_epi64(resultLow, 1));
+        cells[defenders[2]] = static_cast<std::uint64_t>(_mm_cvtsi128_si64(resultHigh));
+        cells[defenders[3]] = static_cast<std::uint64_t>(_mm_extract_epi64(resultHigh, 1));
+        // Only defenders not queued yet in this step join the list; the queued flag is bit 31, the sign of
+        // each word's low half.
+        const __m128 fresh =
+            _mm_shuffle_ps(_mm_castsi128_ps(_mm_andnot_si128(low, winsLow)),
+                           _mm_castsi128_ps(_mm_andnot_si128(high, winsHigh)), _MM_SHUFFLE(2, 0, 2, 0));
+        const int mask = _mm_movemask_ps(fresh);
         const __m128i shuffle = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kCompress.Bytes[mask]));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(pops.Changed + n), _mm_shuffle_epi8(which, shuffle));
         return n + kCompress.Count[mask];
