@@ -287,10 +287,11 @@ struct TVectorAttacks
             low, _mm_or_si128(_mm_or_si128(_mm_and_si128(low, kept), brought), forcesLow), winsLow);
         const __m128i resultHigh = _mm_blendv_epi8(
             high, _mm_or_si128(_mm_or_si128(_mm_and_si128(high, kept), brought), forcesHigh), winsHigh);
-        cells[defenders[0]] = static_cast<std::uint64_t>(_mm_cvtsi128_si64(resultLow));
-        cells[defenders[1]] = static_cast<std::uint64_t>(_mm_extract_epi64(resultLow, 1));
-        cells[defenders[2]] = static_cast<std::uint64_t>(_mm_cvtsi128_si64(resultHigh));
-        cells[defenders[3]] = static_cast<std::uint64_t>(_mm_extract_epi64(resultHigh, 1));
+        // Straight from the register's halves, with no shuffle on the way to the next pop's loads.
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(cells + defenders[0]), resultLow);
+        _mm_storeh_pd(reinterpret_cast<double*>(cells + defenders[1]), _mm_castsi128_pd(resultLow));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(cells + defenders[2]), resultHigh);
+        _mm_storeh_pd(reinterpret_cast<double*>(cells + defenders[3]), _mm_castsi128_pd(resultHigh));
         // Only defenders not queued yet in this step join the list; the queued flag is bit 31, the sign of
         // each word's low half.
         const __m128 fresh =
