@@ -249,6 +249,14 @@ constexpr TCompressTable MakeCompressTable()
 }
 constexpr TCompressTable kCompress = MakeCompressTable();
 
+// A register's upper word written as one store; through a type that may alias the integer words.
+typedef double TAliasedDouble __attribute__((may_alias));
+[[gnu::target("avx2"), gnu::always_inline]] inline void StoreUpper(std::uint64_t* word, __m128i value)
+{
+    const __m128d pair = _mm_castsi128_pd(value);
+    *reinterpret_cast<TAliasedDouble*>(word) = _mm_cvtsd_f64(_mm_unpackhi_pd(pair, pair));
+}
+
 // The same four attacks side by side: the same float products and comparisons, in two halves (below and
 // right, above and left) so that nothing crosses the halves of a register on the way from the defenders'
 // words, which the pop before often just wrote, to the words written back.
@@ -289,9 +297,9 @@ struct TVectorAttacks
             high, _mm_or_si128(_mm_or_si128(_mm_and_si128(high, kept), brought), forcesHigh), winsHigh);
         // Straight from the register's halves, with no shuffle on the way to the next pop's loads.
         _mm_storel_epi64(reinterpret_cast<__m128i*>(cells + defenders[0]), resultLow);
-        _mm_storeh_pd(reinterpret_cast<double*>(cells + defenders[1]), _mm_castsi128_pd(resultLow));
+        StoreUpper(cells + defenders[1], resultLow);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(cells + defenders[2]), resultHigh);
-        _mm_storeh_pd(reinterpret_cast<double*>(cells + defenders[3]), _mm_castsi128_pd(resultHigh));
+        StoreUpper(cells + defenders[3], resultHigh);
         // Only defenders not queued yet in this step join the list; the queued flag is bit 31, the sign of
         // each word's low half.
         const __m128 fresh =
