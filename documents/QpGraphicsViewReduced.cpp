@@ -4,6 +4,7 @@
 #include "documents/QpGraphicsDocument.h"
 
 #include <algorithm>
+#include <cstddef>
 
 // The reduced copy that the view draws at small zooms, and its catching up with changes.
 
@@ -59,6 +60,15 @@ void TQpGraphicDocumentView::ReduceRects(const std::vector<TQpRect>& rects)
     // Detached here, once: the bands only write through the pointer.
     std::uint8_t* reduced = m_reduced.bits();
     const qsizetype stride = m_reduced.bytesPerLine();
+    // A stroke's few tiles are not worth waking another core for.
+    std::size_t area = 0;
+    for (const TQpRect& rect : rects)
+        area += static_cast<std::size_t>(rect.Width()) * static_cast<std::size_t>(rect.Height());
+    if (area < (std::size_t{1} << 18)) {
+        for (const TQpRect& rect : rects)
+            Reduce(rect, reduced, stride);
+        return;
+    }
     // A band is whole rows of the copy, so no two bands write one cell.
     constexpr int kBandCells = 16;
     const int bandRows = kBandCells * m_factor;

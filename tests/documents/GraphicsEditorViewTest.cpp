@@ -166,15 +166,20 @@ TEST_F(GraphicsEditorTest, TheReducedCopyFollowsScatteredChangesAsAFreshReductio
         GTEST_SKIP() << "photo missing";
     view->SetZoom(1, 8);
     view->Render(QRegion(view->ClientRect()));
-    // Two small changes far apart and a thin column, reported before one paint.
+    // Two small changes far apart and a thin column, reported before one paint; then as much again as a
+    // large area, which catches up on every core.
     Editor->SetActiveTool(Brush);
-    Brush->Fill(view, {70, 70, 75, 77}, 0, 0, 255);
-    Brush->Fill(view, {3001, 2001, 3003, 2002}, 0, 255, 0);
-    Brush->Fill(view, {1500, 3, 1501, 2900}, 255, 0, 0);
-    Brush->EndDocumentEdit();
-    const QImage followed = view->Render(QRegion(view->ClientRect())).copy();
-    view->DocumentView()->GeometryChanged();
-    EXPECT_EQ(view->Render(QRegion(view->ClientRect())), followed);
+    for (const bool large : {false, true}) {
+        Brush->Fill(view, {70, 70, 75, 77}, 0, 0, 255);
+        Brush->Fill(view, {3001, 2001, 3003, 2002}, 0, 255, 0);
+        Brush->Fill(view, {1500, 3, 1501, 2900}, 255, 0, 0);
+        if (large)
+            Brush->Fill(view, {203, 205, 1210, 907}, 10, 200, 30);
+        Brush->EndDocumentEdit();
+        const QImage followed = view->Render(QRegion(view->ClientRect())).copy();
+        view->DocumentView()->GeometryChanged();
+        EXPECT_EQ(view->Render(QRegion(view->ClientRect())), followed) << (large ? "large" : "small");
+    }
 }
 
 TEST_F(GraphicsEditorTest, SpaceBorrowsTheHandWhichDragsAndPlusKeyZooms)
