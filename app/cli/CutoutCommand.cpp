@@ -221,6 +221,8 @@ int Run(const cli::CommandArgs& args)
     // The effect itself is set when the result is shown; a blur built now would be built twice.
     ApplySeparationDisplayModes(region, TBackgroundEffect::Color);
     ApplyBackgroundParameters(region, effect);
+    // Checked row by row, so that the first wrong mark named is the first in reading order; set column
+    // by column, the order in which the region keeps its points.
     for (int y = 0; y < marks.Height; ++y)
         for (int x = 0; x < marks.Width; ++x) {
             const std::uint8_t mark = *marks.ValuePtr(x, y);
@@ -229,8 +231,13 @@ int Run(const cli::CommandArgs& args)
                                  ", " + std::to_string(y) +
                                  "); only 0 undecided, 1 object, 2 background and " +
                                  "3 object or background are marks");
-            region.SetLabel(x, y, mark);
         }
+    const std::uint8_t* markValues = marks.ValuePtr(0, 0);
+    const auto markWidth = static_cast<std::size_t>(marks.Width);
+    for (int x = 0; x < marks.Width; ++x)
+        for (int y = 0; y < marks.Height; ++y)
+            region.SetLabel(
+                x, y, markValues[static_cast<std::size_t>(y) * markWidth + static_cast<std::size_t>(x)]);
 
     TTerminalHost host(region);
     region.SetProgressMeter(&host);
@@ -262,10 +269,12 @@ int Run(const cli::CommandArgs& args)
     TQpPixelMask labels;
     if (!labels.SetBounds(0, 0, region.Width(), region.Height()))
         return cli::Fail("not enough memory for the labels");
-    for (int y = 0; y < region.Height(); ++y)
-        for (int x = 0; x < region.Width(); ++x) {
+    std::uint8_t* labelValues = labels.ValuePtr(0, 0);
+    const auto labelWidth = static_cast<std::size_t>(region.Width());
+    for (int x = 0; x < region.Width(); ++x)
+        for (int y = 0; y < region.Height(); ++y) {
             const std::uint8_t stored = region.StoredLabel(x, y);
-            *labels.ValuePtr(x, y) = stored;
+            labelValues[static_cast<std::size_t>(y) * labelWidth + static_cast<std::size_t>(x)] = stored;
             ++shares[stored <= kLabelBackground ? stored : 0];
         }
     const double total = static_cast<double>(region.PointCount());
