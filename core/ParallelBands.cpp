@@ -2,8 +2,18 @@
 
 #include <algorithm>
 #include <atomic>
+#include <sched.h>
 #include <thread>
 #include <vector>
+
+int UsableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
 
 void ParallelBands(int bands, const std::function<void(int)>& work, const std::function<void(int)>& progress)
 {
@@ -17,7 +27,7 @@ void ParallelBands(int bands, const std::function<void(int)>& work, const std::f
             ++done;
         }
     };
-    const int helpers = std::min<int>(static_cast<int>(std::thread::hardware_concurrency()) - 1, bands - 1);
+    const int helpers = std::min(UsableCores() - 1, bands - 1);
     std::vector<std::jthread> threads;
     for (int i = 0; i < helpers; ++i)
         threads.emplace_back(takeBands);

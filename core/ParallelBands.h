@@ -9,3 +9,7 @@
 // windows are never touched from a worker.
 void ParallelBands(int bands, const std::function<void(int band)>& work,
                    const std::function<void(int done)>& progress = {});
+
+// The cores this process may run on, from its affinity: a process held to one core gains nothing from a
+// second thread, which would only take turns with the first.
+int UsableCores();

@@ -8,9 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
-#include <thread>
 
-#include <sched.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #include <xmmintrin.h>
@@ -70,17 +68,6 @@ inline __m128i Entry(const std::uint8_t* entry)
     return _mm_unpacklo_epi16(_mm_unpacklo_epi8(wide, zero), zero);
 }
 #endif
-
-// The cores this process may run on: a process held to one core gains nothing from a second band, whose
-// opening window costs a read of 2r + 1 rows of its own.
-int UsableCores()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0)
-        return CPU_COUNT(&set);
-    return static_cast<int>(std::thread::hardware_concurrency());
-}
 
 // The first-pass column x in a ring of `slots` columns `stride` floats apart.
 inline const float* Slot(const float* ring, std::size_t stride, std::ptrdiff_t slots, std::ptrdiff_t x)

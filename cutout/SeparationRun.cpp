@@ -107,7 +107,7 @@ public:
     TCommitPainter(TMarkedRegion& region, const TGrowCut& growCut, TChangedTiles& shown)
         : m_region(region), m_growCut(growCut), m_shown(shown)
     {
-        if (std::thread::hardware_concurrency() <= 1)
+        if (UsableCores() <= 1)
             return;
         try {
             m_thread = std::thread([this] { Work(); });
