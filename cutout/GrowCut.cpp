@@ -163,8 +163,6 @@ std::size_t TGrowCut::CommitAll(std::uint64_t* changed)
     // About half the entries change, at random: every one is written, and only a change moves on.
     std::size_t count = 0;
     for (std::size_t i = 0; i < m_activeCount; ++i) {
-        if (i + 16 < m_activeCount)
-            __builtin_prefetch(m_cells + m_active[i + 16], 1);
         const std::uint32_t index = m_active[i];
         const std::uint64_t cell = m_cells[index];
         const std::uint64_t pending = cell >> kPendingShift;

@@ -162,26 +162,21 @@ void TMarkedRegion::BuildBlurImage()
     m_blurTried = true;
     if (!m_pixels || !m_mean->SetSize(m_width, m_height))
         return;
+    // Columns are independent: bands of them are gathered side by side. Both the grid and the points lie
+    // column by column, and a point's saved colour is blue, green, red like a pixel.
     constexpr int kBandColumns = 64;
-    constexpr int kTileRows = 64;
-    // Columns are independent: bands of them are gathered side by side, in tiles of kTileRows rows.
     ParallelBands((m_width + kBandColumns - 1) / kBandColumns, [this](int band) {
         const int end = std::min(m_width, (band + 1) * kBandColumns);
         const std::ptrdiff_t stride = m_pixels->Stride;
-        for (int top = 0; top < m_height; top += kTileRows) {
-            const int bottom = std::min(m_height, top + kTileRows);
-            for (int x = band * kBandColumns; x < end; ++x) {
-                // Both the grid and the points lie column by column; a point's saved colour is blue,
-                // green, red like a pixel.
-                std::uint8_t* out = m_mean->Column(x) + static_cast<std::size_t>(top) * 3;
-                const TPointRecord* point = &m_points[Index(x, top)];
-                const std::uint8_t* pixel = PixelAt(x, top);
-                for (int y = top; y < bottom; ++y, ++point, pixel += stride, out += 3) {
-                    const std::uint8_t* color = m_modes[point->Label] == kModeNone ? pixel : &point->Blue;
-                    out[0] = color[0];
-                    out[1] = color[1];
-                    out[2] = color[2];
-                }
+        for (int x = band * kBandColumns; x < end; ++x) {
+            std::uint8_t* out = m_mean->Column(x);
+            const TPointRecord* point = &m_points[Index(x, 0)];
+            const std::uint8_t* pixel = PixelAt(x, 0);
+            for (int y = 0; y < m_height; ++y, ++point, pixel += stride, out += 3) {
+                const std::uint8_t* color = m_modes[point->Label] == kModeNone ? pixel : &point->Blue;
+                out[0] = color[0];
+                out[1] = color[1];
+                out[2] = color[2];
             }
         }
     });
@@ -388,15 +383,15 @@ TQpRect TMarkedRegion::RelabelColumn(int x, std::uint8_t label)
     return rect;
 }
 
-TQpRect TMarkedRegion::RefreshColumn(int x, std::uint8_t label, int top, int bottom)
+TQpRect TMarkedRegion::RefreshColumn(int x, std::uint8_t label)
 {
     const std::uint8_t mode = m_modes[label];
     const TPointRecord* points = m_points.data() + Index(x, 0);
-    int first = bottom;
-    int last = top - 1;
+    int first = m_height;
+    int last = -1;
     // The blur, the slow effect to refresh, copies its image straight; the others go through Render.
     const bool blur = mode == kModeBlur && m_blurValid;
-    for (int y = top; y < bottom; ++y) {
+    for (int y = 0; y < m_height; ++y) {
         const TPointRecord& point = points[y];
         if (point.Label != label)
             continue;

@@ -164,10 +164,7 @@ public:
     bool FillFirst(std::uint8_t from, std::uint8_t to, TQpRect* changed = nullptr);
     TQpRect RelabelColumnIf(int x, std::uint8_t a, std::uint8_t b, std::uint8_t label);
     TQpRect RelabelColumn(int x, std::uint8_t label);
-    TQpRect RefreshColumn(int x, std::uint8_t label) { return RefreshColumn(x, label, 0, m_height); }
-    // Rows [top, bottom) of column x only, so that work over many columns can go in tiles that stay in
-    // cache.
-    TQpRect RefreshColumn(int x, std::uint8_t label, int top, int bottom);
+    TQpRect RefreshColumn(int x, std::uint8_t label);
     TQpRect SwapColumn(int x, std::uint8_t a, std::uint8_t b);
     TQpRect ShowStoredColumn(int x, std::uint8_t offset);
     TQpRect ShowMarksColumn(int x, std::uint8_t offset);

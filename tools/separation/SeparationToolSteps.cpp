@@ -142,16 +142,12 @@ void TQpSeparationTool::ApplyEffectRecord(const TSeparationRecord& record)
     ApplyEffectParameter(record);
     m_region.SetMode(kLabelResultBackground, static_cast<std::uint8_t>(record.Background.Effect));
     // Undo and redo show nothing on the way, so the columns go over every core: a refresh reads only its
-    // column's points and writes only their pixels, and the mode's images are built by now. Each band
-    // goes in tiles of 64 rows, whose pixels and blur entries stay in cache from column to column.
+    // column's points and writes only their pixels, and the mode's images are built by now.
     constexpr int kBandColumns = 64;
-    constexpr int kTileRows = 64;
     const int width = m_region.Width();
-    const int height = m_region.Height();
-    ParallelBands((width + kBandColumns - 1) / kBandColumns, [this, width, height](int band) {
-        for (int top = 0; top < height; top += kTileRows)
-            for (int x = band * kBandColumns; x < std::min(width, (band + 1) * kBandColumns); ++x)
-                m_region.RefreshColumn(x, kLabelResultBackground, top, std::min(height, top + kTileRows));
+    ParallelBands((width + kBandColumns - 1) / kBandColumns, [this, width](int band) {
+        for (int x = band * kBandColumns; x < std::min(width, (band + 1) * kBandColumns); ++x)
+            m_region.RefreshColumn(x, kLabelResultBackground);
     });
 }
 
