@@ -21,6 +21,8 @@ constexpr auto kRepaintInterval = std::chrono::milliseconds(100);
 // Between repaints pending input is still taken this often, so that Abort and the window answer at once.
 constexpr auto kMessageInterval = std::chrono::milliseconds(40);
 constexpr int kTileShift = 6;
+// A conquest shows as the conqueror's label plus this: 7 grown object, 8 grown background.
+constexpr std::uint8_t kGrownOffset = kLabelGrownObject - kLabelObject;
 constexpr int kBoundaryGroupColumns = 512;
 constexpr int kBoundaryBandColumns = 64;
 constexpr int kBoundaryTileRows = 64;
@@ -104,10 +106,11 @@ private:
 class TCommitPainter
 {
 public:
-    TCommitPainter(TMarkedRegion& region, const TGrowCut& growCut, TChangedTiles& shown)
-        : m_region(region), m_growCut(growCut), m_shown(shown)
+    // A painter that does not apply only takes the commits.
+    TCommitPainter(TMarkedRegion& region, const TGrowCut& growCut, TChangedTiles& shown, bool applies)
+        : m_region(region), m_growCut(growCut), m_shown(shown), m_applies(applies)
     {
-        if (UsableCores() <= 1)
+        if (!applies || UsableCores() <= 1)
             return;
         try {
             m_thread = std::thread([this] { Work(); });
@@ -140,7 +143,8 @@ public:
     void Hand()
     {
         if (!m_thread.joinable()) {
-            Apply(m_filling);
+            if (m_applies)
+                Apply(m_filling);
             m_filling.Count = 0;
             return;
         }
@@ -193,7 +197,7 @@ private:
                 next = m_growCut.Committed(batch.Values[i + kAhead]);
                 m_region.Prefetch(next.X, next.Y);
             }
-            m_region.SetLabel(point.X, point.Y, static_cast<std::uint8_t>(point.Label + 6));
+            m_region.SetLabel(point.X, point.Y, static_cast<std::uint8_t>(point.Label + kGrownOffset));
             m_shown.Mark(point.X, point.Y);
         }
     }
@@ -215,6 +219,7 @@ private:
     TMarkedRegion& m_region;
     const TGrowCut& m_growCut;
     TChangedTiles& m_shown;
+    const bool m_applies;
     TBatch m_filling;
     TBatch m_working;
     std::mutex m_mutex;
@@ -234,8 +239,9 @@ void RelabelMarksToUnknown(TMarkedRegion& region, ISeparationHost& host)
 
 // The grown points become boundary (on the line between object and background) or undecided again. Columns
 // go in groups, each split over the cores with the count changes kept per band; the host sees each group
-// when it is done, so that no drawing overlaps the work.
-void MarkBoundary(TMarkedRegion& region, const TGrowCut& growCut, ISeparationHost& host)
+// when it is done, so that no drawing overlaps the work. Without the commits in the region, a point grew
+// where its cell's label differs from its own, and takes what the commits would have left.
+void MarkBoundary(TMarkedRegion& region, const TGrowCut& growCut, ISeparationHost& host, bool committed)
 {
     const int width = region.Width();
     const int height = region.Height();
@@ -260,11 +266,18 @@ void MarkBoundary(TMarkedRegion& region, const TGrowCut& growCut, ISeparationHos
                 for (int x = bandStart; x < bandEnd; ++x) {
                     bool any = false;
                     for (int y = tileTop; y < tileBottom; ++y) {
-                        const std::uint8_t label = region.Label(x, y);
-                        if (label != kLabelGrownObject && label != kLabelGrownBackground)
+                        const std::uint8_t own = region.Label(x, y);
+                        std::uint8_t label = own;
+                        if (!committed) {
+                            const std::uint8_t cell = growCut.CellLabel(x, y);
+                            if (cell != own)
+                                label = static_cast<std::uint8_t>(cell + kGrownOffset);
+                        }
+                        if (label == kLabelGrownObject || label == kLabelGrownBackground)
+                            label = growCut.IsBoundary(x, y) ? kLabelBoundary : kLabelUnmarked;
+                        else if (label == own)
                             continue;
-                        region.SetLabelApart(x, y, growCut.IsBoundary(x, y) ? kLabelBoundary : kLabelUnmarked,
-                                             counts);
+                        region.SetLabelApart(x, y, label, counts);
                         top = std::min(top, y);
                         bottom = std::max(bottom, y + 1);
                         any = true;
@@ -355,7 +368,7 @@ TSeparationResult RunSeparation(TMarkedRegion& region, TSeparationRegime regime,
             }
             // Only the points changed since the last repaint are handed over, never the whole image.
             TChangedTiles shown(region.Width(), region.Height());
-            TCommitPainter painter(region, *growCut, shown);
+            TCommitPainter painter(region, *growCut, shown, host.ShowsGrowth());
             auto timerStart = std::chrono::steady_clock::now();
             int slicesSinceRepaint = 0;
             std::size_t active = 0;
@@ -384,7 +397,7 @@ TSeparationResult RunSeparation(TMarkedRegion& region, TSeparationRegime regime,
             shown.Flush(host);
 
             if (!aborted)
-                MarkBoundary(region, *growCut, host);
+                MarkBoundary(region, *growCut, host, host.ShowsGrowth());
         } // freeing the automaton stores the result
         if (aborted) {
             // The split components lie partly outside the undecided area that an undo covers.

@@ -60,6 +60,9 @@ public:
     virtual bool AbortRequested() = 0;
     // GrowCut is about to run: from here until RunSeparation returns, an abort is what the run reacts to.
     virtual void SegmentationStarting() {}
+    // False for a host with nothing to show the growth on: the conquests then reach the region only in the
+    // boundary pass, which leaves the same labels, counts and pixels, and nothing is repainted meanwhile.
+    virtual bool ShowsGrowth() const { return true; }
 };
 
 struct TSeparationResult

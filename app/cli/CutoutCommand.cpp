@@ -122,6 +122,8 @@ public:
         m_shown = true;
     }
     bool AbortRequested() override { return g_interrupted != 0; }
+    // The bar is drawn from the region's counts; without it nothing needs the growth.
+    bool ShowsGrowth() const override { return m_bar; }
 
     void Start(int steps) override
     {

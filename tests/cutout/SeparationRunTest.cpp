@@ -16,6 +16,7 @@ struct TRecordingHost : ISeparationHost
     int Repaints = 0;
     int AbortAfter = -1; // answers to AbortRequested before saying yes; -1 never
     bool SawGrowth = false;
+    bool Shows = true;
 
     void Repaint(const TQpRect&) override
     {
@@ -25,7 +26,65 @@ struct TRecordingHost : ISeparationHost
     }
     void ProcessMessages() override {}
     bool AbortRequested() override { return AbortAfter >= 0 && AbortAfter-- == 0; }
+    bool ShowsGrowth() const override { return Shows; }
 };
+
+// Everything a separation leaves: labels, stored labels, counts and pixels after each run.
+struct TSeparated
+{
+    std::vector<std::uint8_t> Labels, Stored, Pixels;
+    std::vector<TLabelCounts> Counts;
+    bool operator==(const TSeparated&) const = default;
+};
+
+// A textured photo with a white square in black that nothing can conquer; a second run adds an object
+// stroke and starts from the first one's boundary. The edge regime splits two unknown bands first.
+TSeparated SeparateTwice(TSeparationRegime regime, bool showsGrowth)
+{
+    const int width = 150, height = 80;
+    auto pixels = MakePixels(width, height);
+    std::uint32_t noise = 12345;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            noise = noise * 1664525u + 1013904223u;
+            const auto v = static_cast<std::uint8_t>((x * 3 + y * 2) % 200 + (noise >> 28));
+            PutPixel(*pixels, x, y,
+                     {v, static_cast<std::uint8_t>(255 - v), static_cast<std::uint8_t>(v / 2)});
+        }
+    for (int y = 40; y < 60; ++y)
+        for (int x = 80; x < 100; ++x)
+            PutGrey(*pixels, x, y, x >= 88 && x < 92 && y >= 48 && y < 52 ? 255 : 0);
+    TMarkedRegion region;
+    EXPECT_TRUE(region.Attach(pixels.get()));
+    ApplySeparationDisplayModes(region, TBackgroundEffect::Color);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const bool band = x < 3 || x >= width - 3;
+            if (regime == TSeparationRegime::Edge)
+                region.SetLabel(x, y, band ? kLabelUnknown : kLabelUnmarked);
+            else if (band)
+                region.SetLabel(x, y, x < 3 ? kLabelObject : kLabelBackground);
+        }
+    TRecordingHost host;
+    host.Region = &region;
+    host.Shows = showsGrowth;
+    TSeparated out;
+    for (int run = 0; run < 2; ++run) {
+        if (run == 1)
+            for (int y = 20; y < 40; ++y)
+                region.SetLabel(60, y, kLabelObject);
+        EXPECT_EQ(RunSeparation(region, regime, host).Outcome, TSeparationOutcome::Separated);
+        for (int x = 0; x < width; ++x)
+            for (int y = 0; y < height; ++y) {
+                out.Labels.push_back(region.Label(x, y));
+                out.Stored.push_back(region.StoredLabel(x, y));
+                out.Pixels.insert(out.Pixels.end(), pixels->PixelPtr(x, y), pixels->PixelPtr(x, y) + 3);
+            }
+        out.Counts.push_back(region.Counts());
+    }
+    EXPECT_EQ(host.SawGrowth, showsGrowth);
+    return out;
+}
 
 struct TSeparationFixture : ::testing::Test
 {
@@ -117,6 +176,16 @@ TEST_F(SeparationRunTest, BoundaryOnAWideFieldFollowsTheResultInEveryColumn)
         }
     EXPECT_GT(boundaries, 6 * height);
     ExpectCountsMatchPoints();
+}
+
+TEST(SeparationRunWithoutShowing, LeavesWhatShowingTheGrowthLeaves)
+{
+    for (const TSeparationRegime regime : {TSeparationRegime::Full, TSeparationRegime::Edge}) {
+        const TSeparated shown = SeparateTwice(regime, true);
+        EXPECT_EQ(SeparateTwice(regime, false), shown) << static_cast<int>(regime);
+        EXPECT_EQ(shown.Stored[90 * 80 + 50], 0) << "the white square stays unreached";
+        EXPECT_GT(shown.Counts[1][kLabelBoundary], shown.Counts[0][kLabelBoundary] / 2);
+    }
 }
 
 TEST_F(SeparationRunTest, WithoutBothMarksNothingRuns)
