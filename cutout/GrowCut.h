@@ -72,6 +72,8 @@ public:
     }
     // True when an existing 4-neighbour carries a different cell label.
     bool IsBoundary(int x, int y) const { return IsBoundaryCell(Cell(x, y), x, y); }
+    // For a caller that has stored every cell's label in a pass of its own: freeing then stores nothing.
+    void LeaveLabelsStored() { m_region = nullptr; }
 
     std::size_t ActiveCount() const { return m_activeCount; }
     // Cell label and strength, for inspection.

@@ -237,11 +237,12 @@ void RelabelMarksToUnknown(TMarkedRegion& region, ISeparationHost& host)
     });
 }
 
-// The grown points become boundary (on the line between object and background) or undecided again. Columns
-// go in groups, each split over the cores with the count changes kept per band; the host sees each group
-// when it is done, so that no drawing overlaps the work. Without the commits in the region, a point grew
-// where its cell's label differs from its own, and takes what the commits would have left.
-void MarkBoundary(TMarkedRegion& region, const TGrowCut& growCut, ISeparationHost& host, bool committed)
+// The grown points become boundary (on the line between object and background) or undecided again, and
+// every point's stored label becomes its cell's, which spares the automaton a pass of its own. Columns go
+// in groups, each split over the cores with the count changes kept per band; the host sees each group when
+// it is done, so that no drawing overlaps the work. Without the commits in the region, a point grew where
+// its cell's label differs from its own, and takes what the commits would have left.
+void MarkBoundary(TMarkedRegion& region, TGrowCut& growCut, ISeparationHost& host, bool committed)
 {
     const int width = region.Width();
     const int height = region.Height();
@@ -267,12 +268,11 @@ void MarkBoundary(TMarkedRegion& region, const TGrowCut& growCut, ISeparationHos
                     bool any = false;
                     for (int y = tileTop; y < tileBottom; ++y) {
                         const std::uint8_t own = region.Label(x, y);
+                        const std::uint8_t cell = growCut.CellLabel(x, y);
+                        region.SetStoredLabel(x, y, cell);
                         std::uint8_t label = own;
-                        if (!committed) {
-                            const std::uint8_t cell = growCut.CellLabel(x, y);
-                            if (cell != own)
-                                label = static_cast<std::uint8_t>(cell + kGrownOffset);
-                        }
+                        if (!committed && cell != own)
+                            label = static_cast<std::uint8_t>(cell + kGrownOffset);
                         if (label == kLabelGrownObject || label == kLabelGrownBackground)
                             label = growCut.IsBoundary(x, y) ? kLabelBoundary : kLabelUnmarked;
                         else if (label == own)
@@ -297,6 +297,7 @@ void MarkBoundary(TMarkedRegion& region, const TGrowCut& growCut, ISeparationHos
         }
         host.ProcessMessages();
     }
+    growCut.LeaveLabelsStored();
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <QImageWriter>
 #include <QString>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -223,23 +224,27 @@ int Run(const cli::CommandArgs& args)
     // The effect itself is set when the result is shown; a blur built now would be built twice.
     ApplySeparationDisplayModes(region, TBackgroundEffect::Color);
     ApplyBackgroundParameters(region, effect);
-    // Checked row by row, so that the first wrong mark named is the first in reading order; set column
-    // by column, the order in which the region keeps its points.
-    for (int y = 0; y < marks.Height; ++y)
-        for (int x = 0; x < marks.Width; ++x) {
-            const std::uint8_t mark = *marks.ValuePtr(x, y);
-            if (mark > kLabelUnknown)
-                return cli::Fail("the marks hold " + std::to_string(mark) + " at (" + std::to_string(x) +
-                                 ", " + std::to_string(y) +
-                                 "); only 0 undecided, 1 object, 2 background and " +
-                                 "3 object or background are marks");
-        }
-    const std::uint8_t* markValues = marks.ValuePtr(0, 0);
+    // Checked in reading order, so that the first wrong mark named is the first one there; set column by
+    // column, the order in which the region keeps its points, and only where marked: a new region holds
+    // no marks.
+    const std::uint8_t* markValues = marks.Values;
     const auto markWidth = static_cast<std::size_t>(marks.Width);
+    const std::size_t markCount = markWidth * static_cast<std::size_t>(marks.Height);
+    const std::uint8_t* wrong = std::find_if(markValues, markValues + markCount,
+                                             [](std::uint8_t mark) { return mark > kLabelUnknown; });
+    if (wrong != markValues + markCount) {
+        const auto at = static_cast<std::size_t>(wrong - markValues);
+        return cli::Fail("the marks hold " + std::to_string(*wrong) + " at (" +
+                         std::to_string(at % markWidth) + ", " + std::to_string(at / markWidth) +
+                         "); only 0 undecided, 1 object, 2 background and 3 object or background are marks");
+    }
     for (int x = 0; x < marks.Width; ++x)
-        for (int y = 0; y < marks.Height; ++y)
-            region.SetLabel(
-                x, y, markValues[static_cast<std::size_t>(y) * markWidth + static_cast<std::size_t>(x)]);
+        for (int y = 0; y < marks.Height; ++y) {
+            const std::uint8_t mark =
+                markValues[static_cast<std::size_t>(y) * markWidth + static_cast<std::size_t>(x)];
+            if (mark != kLabelUnmarked)
+                region.SetLabel(x, y, mark);
+        }
 
     TTerminalHost host(region);
     region.SetProgressMeter(&host);
