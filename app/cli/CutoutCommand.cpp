@@ -156,6 +156,20 @@ private:
     int m_step = 0;
 };
 
+// Every point, a band of rows at a time and column by column inside it: the region keeps its points
+// column by column, a mask row by row, and a walk down whole columns of a mask would miss the caches at
+// every row.
+template <class TVisit> void ForEachPointInRowBands(int width, int height, const TVisit& visit)
+{
+    constexpr int kBandRows = 64;
+    for (int top = 0; top < height; top += kBandRows) {
+        const int bottom = std::min(height, top + kBandRows);
+        for (int x = 0; x < width; ++x)
+            for (int y = top; y < bottom; ++y)
+                visit(x, y);
+    }
+}
+
 // The object's own colours with alpha 255, everything else transparent.
 bool SaveCutout(const std::string& path, const TMarkedRegion& region, std::string& error)
 {
@@ -238,13 +252,12 @@ int Run(const cli::CommandArgs& args)
                          std::to_string(at % markWidth) + ", " + std::to_string(at / markWidth) +
                          "); only 0 undecided, 1 object, 2 background and 3 object or background are marks");
     }
-    for (int x = 0; x < marks.Width; ++x)
-        for (int y = 0; y < marks.Height; ++y) {
-            const std::uint8_t mark =
-                markValues[static_cast<std::size_t>(y) * markWidth + static_cast<std::size_t>(x)];
-            if (mark != kLabelUnmarked)
-                region.SetLabel(x, y, mark);
-        }
+    ForEachPointInRowBands(marks.Width, marks.Height, [&](int x, int y) {
+        const std::uint8_t mark =
+            markValues[static_cast<std::size_t>(y) * markWidth + static_cast<std::size_t>(x)];
+        if (mark != kLabelUnmarked)
+            region.SetLabel(x, y, mark);
+    });
 
     TTerminalHost host(region);
     region.SetProgressMeter(&host);
@@ -278,12 +291,11 @@ int Run(const cli::CommandArgs& args)
         return cli::Fail("not enough memory for the labels");
     std::uint8_t* labelValues = labels.ValuePtr(0, 0);
     const auto labelWidth = static_cast<std::size_t>(region.Width());
-    for (int x = 0; x < region.Width(); ++x)
-        for (int y = 0; y < region.Height(); ++y) {
-            const std::uint8_t stored = region.StoredLabel(x, y);
-            labelValues[static_cast<std::size_t>(y) * labelWidth + static_cast<std::size_t>(x)] = stored;
-            ++shares[stored <= kLabelBackground ? stored : 0];
-        }
+    ForEachPointInRowBands(region.Width(), region.Height(), [&](int x, int y) {
+        const std::uint8_t stored = region.StoredLabel(x, y);
+        labelValues[static_cast<std::size_t>(y) * labelWidth + static_cast<std::size_t>(x)] = stored;
+        ++shares[stored <= kLabelBackground ? stored : 0];
+    });
     const double total = static_cast<double>(region.PointCount());
     std::printf(
         "separated %d x %d in %.2f s (%zu slices): object %.1f %%, background %.1f %%, unreached %.1f %%\n",
