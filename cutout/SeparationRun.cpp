@@ -275,7 +275,7 @@ void MarkBoundary(TMarkedRegion& region, TGrowCut& growCut, ISeparationHost& hos
                             label = static_cast<std::uint8_t>(cell + kGrownOffset);
                         if (label == kLabelGrownObject || label == kLabelGrownBackground)
                             label = growCut.IsBoundary(x, y) ? kLabelBoundary : kLabelUnmarked;
-                        else if (label == own)
+                        if (label == own)
                             continue;
                         region.SetLabelApart(x, y, label, counts);
                         top = std::min(top, y);
