@@ -399,7 +399,7 @@ TSeparationResult RunSeparation(TMarkedRegion& region, TSeparationRegime regime,
 
             if (!aborted)
                 MarkBoundary(region, *growCut, host, host.ShowsGrowth());
-        } // freeing the automaton stores the result
+        } // after an abort, freeing the automaton stores what it reached
         if (aborted) {
             // The split components lie partly outside the undecided area that an undo covers.
             if (regime == TSeparationRegime::Edge)
