@@ -32,12 +32,16 @@ TGrowCut::~TGrowCut()
 {
     if (!m_region || m_region->Width() != m_width || m_region->Height() != m_height)
         return;
-    // Each band writes the stored labels of its own columns.
-    ParallelBands(Bands(), [this](int band) {
-        const int end = std::min(m_width, (band + 1) * kBandColumns);
-        for (int x = band * kBandColumns; x < end; ++x)
-            for (int y = 0; y < m_height; ++y)
-                m_region->SetStoredLabel(x, y, LabelOf(m_cells[Cell(x, y)]));
+    // Stripe by stripe, row by row: a row's cells lie side by side, and each of the stripe's columns takes
+    // its stored labels in order, where a walk down a column would take a line of cells per point.
+    const int stripes = static_cast<int>((static_cast<std::uint32_t>(m_width) + kLanes - 1) / kLanes);
+    ParallelBands(stripes, [this](int stripe) {
+        const int first = stripe * static_cast<int>(kLanes);
+        const int lanes = std::min(static_cast<int>(kLanes), m_width - first);
+        const std::uint64_t* row = m_cells + (static_cast<std::size_t>(stripe) + 1) * m_stripe;
+        for (int y = 0; y < m_height; ++y, row += kLanes)
+            for (int lane = 0; lane < lanes; ++lane)
+                m_region->SetStoredLabel(first + lane, y, LabelOf(row[lane]));
     });
 }
 
