@@ -127,38 +127,44 @@ bool TGrowCut::Prepare(TMarkedRegion& region, const TQpRect& /*rect*/, const std
 void TGrowCut::PrepareColumns(int first, int end, std::vector<std::uint32_t>& seeds)
 {
     const TMarkedRegion& region = *m_region;
-    const TLabelSet& free = region.FreeLabels();
+    // Local copies: the cell stores below must not make the loop fetch the sizes and the set again.
+    const TLabelSet free = region.FreeLabels();
     const int width = m_width;
     const int height = m_height;
-    std::vector<TBgr> column(static_cast<std::size_t>(height));
-    std::vector<TBgr> next(static_cast<std::size_t>(height));
-    region.UnderlyingColumn(first, column.data());
+    std::uint64_t* const cells = m_cells;
+    // The band's colours with the column to its right, all at once: the pixels lie row by row.
+    const int colourEnd = std::min(width, end + 1);
+    std::vector<TBgr> colours(static_cast<std::size_t>(colourEnd - first) * static_cast<std::size_t>(height));
+    region.UnderlyingColumns(first, colourEnd, colours.data());
     for (int x = first; x < end; ++x) {
         const bool hasRight = x < width - 1;
-        if (hasRight)
-            region.UnderlyingColumn(x + 1, next.data());
-        for (int y = 0; y < height; ++y) {
-            const std::uint32_t cell = Cell(x, y);
-            const std::uint8_t label = region.Label(x, y);
+        const TBgr* column =
+            colours.data() + static_cast<std::size_t>(x - first) * static_cast<std::size_t>(height);
+        const TBgr* next = column + height;
+        // The region keeps its points column by column: the neighbours left and right are a column away.
+        const TPointRecord* points = &region.Point(x, 0);
+        const std::ptrdiff_t across = height;
+        std::uint32_t cell = Cell(x, 0);
+        for (int y = 0; y < height; ++y, cell += kLanes) {
+            const std::uint8_t label = points[y].Label;
             const TBgr& c = column[static_cast<std::size_t>(y)];
-            const bool seed = !free.test(label);
+            const bool seed = !free[label];
             // Seeds surrounded by their own label cannot conquer anything and stay out.
-            const bool boundary = seed && ((x > 0 && region.Label(x - 1, y) != label) ||
-                                           (hasRight && region.Label(x + 1, y) != label) ||
-                                           (y > 0 && region.Label(x, y - 1) != label) ||
-                                           (y < height - 1 && region.Label(x, y + 1) != label));
+            const bool boundary = seed && ((x > 0 && points[y - across].Label != label) ||
+                                           (hasRight && points[y + across].Label != label) ||
+                                           (y > 0 && points[y - 1].Label != label) ||
+                                           (y < height - 1 && points[y + 1].Label != label));
             // Missing neighbours get similarity 0: an attack with force 0 can never succeed.
             const std::uint64_t right =
                 hasRight ? Similarity(c, next[static_cast<std::size_t>(y)]) : std::uint8_t{0};
             const std::uint64_t down =
                 y < height - 1 ? Similarity(c, column[static_cast<std::size_t>(y) + 1]) : std::uint8_t{0};
-            m_cells[cell] = (seed ? kSeedStrength : 0) | (boundary ? kActive : 0) | down << kDownShift |
-                            right << kRightShift | std::uint64_t{label} << kLabelShift |
-                            std::uint64_t{label} << kPendingShift;
+            cells[cell] = (seed ? kSeedStrength : 0) | (boundary ? kActive : 0) | down << kDownShift |
+                          right << kRightShift | std::uint64_t{label} << kLabelShift |
+                          std::uint64_t{label} << kPendingShift;
             if (boundary)
                 seeds.push_back(cell);
         }
-        column.swap(next);
     }
 }
 

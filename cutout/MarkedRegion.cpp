@@ -117,12 +117,27 @@ TBgr TMarkedRegion::UnderlyingColor(int x, int y) const
 
 void TMarkedRegion::UnderlyingColumn(int x, TBgr* out) const
 {
-    const TPointRecord* points = m_points.data() + Index(x, 0);
-    const std::uint8_t* pixel = PixelAt(x, 0);
-    for (int y = 0; y < m_height; ++y, pixel += m_pixels->Stride) {
-        const TPointRecord& point = points[y];
-        out[y] = m_modes[point.Label] == kModeNone ? TBgr{pixel[0], pixel[1], pixel[2]}
-                                                   : TBgr{point.Blue, point.Green, point.Red};
+    UnderlyingColumns(x, x + 1, out);
+}
+
+void TMarkedRegion::UnderlyingColumns(int first, int end, TBgr* out) const
+{
+    // The pixels are read a row's short run at a time: a walk down a column would take a cache line, and
+    // on most rows a page, per pixel.
+    const auto height = static_cast<std::size_t>(m_height);
+    const std::ptrdiff_t step = m_pixels->BytesPerPixel;
+    for (int y = 0; y < m_height; ++y) {
+        const std::uint8_t* pixel = PixelAt(first, y);
+        TBgr* column = out + y;
+        for (int x = first; x < end; ++x, pixel += step, column += height)
+            *column = {pixel[0], pixel[1], pixel[2]};
+    }
+    for (int x = first; x < end; ++x) {
+        const TPointRecord* points = m_points.data() + Index(x, 0);
+        TBgr* column = out + static_cast<std::size_t>(x - first) * height;
+        for (std::size_t y = 0; y < height; ++y)
+            if (m_modes[points[y].Label] != kModeNone)
+                column[y] = {points[y].Blue, points[y].Green, points[y].Red};
     }
 }
 

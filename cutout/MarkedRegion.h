@@ -134,6 +134,8 @@ public:
     TBgr UnderlyingColor(int x, int y) const;
     // Underlying colours of column x, Height() entries.
     void UnderlyingColumn(int x, TBgr* out) const;
+    // Underlying colours of columns [first, end), one column of Height() entries after the other.
+    void UnderlyingColumns(int first, int end, TBgr* out) const;
 
     // Colour value with red in the low byte.
     void SetFillColor(std::uint32_t colorValue);
