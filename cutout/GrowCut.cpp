@@ -127,7 +127,6 @@ bool TGrowCut::Prepare(TMarkedRegion& region, const TQpRect& /*rect*/, const std
 void TGrowCut::PrepareColumns(int first, int end, std::vector<std::uint32_t>& seeds)
 {
     const TMarkedRegion& region = *m_region;
-    // Local copies: the cell stores below must not make the loop fetch the sizes and the set again.
     const TLabelSet free = region.FreeLabels();
     const int width = m_width;
     const int height = m_height;

@@ -369,7 +369,9 @@ TSeparationResult RunSeparation(TMarkedRegion& region, TSeparationRegime regime,
             }
             // Only the points changed since the last repaint are handed over, never the whole image.
             TChangedTiles shown(region.Width(), region.Height());
-            TCommitPainter painter(region, *growCut, shown, host.ShowsGrowth());
+            // Asked once: the boundary pass must know what the painter did.
+            const bool showsGrowth = host.ShowsGrowth();
+            TCommitPainter painter(region, *growCut, shown, showsGrowth);
             auto timerStart = std::chrono::steady_clock::now();
             int slicesSinceRepaint = 0;
             std::size_t active = 0;
@@ -398,7 +400,7 @@ TSeparationResult RunSeparation(TMarkedRegion& region, TSeparationRegime regime,
             shown.Flush(host);
 
             if (!aborted)
-                MarkBoundary(region, *growCut, host, host.ShowsGrowth());
+                MarkBoundary(region, *growCut, host, showsGrowth);
         } // after an abort, freeing the automaton stores what it reached
         if (aborted) {
             // The split components lie partly outside the undecided area that an undo covers.
