@@ -198,18 +198,34 @@ struct TPops
     std::uint32_t* Changed;
 };
 
+// From a cell to its neighbours below, right, above and left, by lane, in 32-bit arithmetic that wraps.
+// Looked up rather than branched on: two lanes in 32 lie at a stripe's edge, and pops come at random.
+struct alignas(16) TNeighbours
+{
+    std::uint32_t Offset[4];
+};
+
 constexpr std::uint64_t kLowHalf = 0xFFFFFFFF;
 constexpr std::uint64_t kPendingBits = TGrowCut::kByte << TGrowCut::kPendingShift;
 // What a success keeps of the defender: its similarities, label and active flag.
 constexpr std::uint64_t kKept = ~(kLowHalf | kPendingBits) | TGrowCut::kActive;
 
+inline float ScaleOf(std::uint64_t attacker)
+{
+    return std::bit_cast<float>(static_cast<std::uint32_t>(attacker) & TGrowCut::kStrengthMask) / 255.0f;
+}
+
 struct TPlainAttacks
 {
     [[gnu::always_inline]] std::size_t operator()(const TPops& pops, std::size_t n, std::uint64_t attacker,
-                                                  float scale, const std::uint32_t (&defenders)[4]) const
+                                                  std::uint32_t cell, const TNeighbours& neighbours) const
     {
         std::uint64_t* const cells = pops.Cells;
+        const float scale = ScaleOf(attacker);
         const std::uint64_t pending = attacker & kPendingBits;
+        std::uint32_t defenders[4];
+        for (int i = 0; i < 4; ++i)
+            defenders[i] = cell + neighbours.Offset[i];
         const std::uint32_t similarities[4] = {
             static_cast<std::uint32_t>(attacker >> TGrowCut::kDownShift) & 0xFF,
             static_cast<std::uint32_t>(attacker >> TGrowCut::kRightShift) & 0xFF,
@@ -217,13 +233,13 @@ struct TPlainAttacks
             static_cast<std::uint32_t>(cells[defenders[3]] >> TGrowCut::kRightShift) & 0xFF};
         for (int i = 0; i < 4; ++i) {
             const std::uint32_t defender = defenders[i];
-            const std::uint64_t cell = cells[defender];
+            const std::uint64_t word = cells[defender];
             const auto force = std::bit_cast<std::uint32_t>(static_cast<float>(similarities[i]) * scale);
-            const std::uint64_t wins = force > (static_cast<std::uint32_t>(cell) & TGrowCut::kStrengthMask);
-            const std::uint64_t won = (cell & kKept) | pending | TGrowCut::kQueued | force;
-            cells[defender] = cell ^ ((cell ^ won) & (0 - wins));
+            const std::uint64_t wins = force > (static_cast<std::uint32_t>(word) & TGrowCut::kStrengthMask);
+            const std::uint64_t won = (word & kKept) | pending | TGrowCut::kQueued | force;
+            cells[defender] = word ^ ((word ^ won) & (0 - wins));
             pops.Changed[n] = defender;
-            n += wins & ~(cell >> 31);
+            n += wins & ~(word >> 31);
         }
         return n;
     }
@@ -264,58 +280,122 @@ typedef double TAliasedDouble __attribute__((may_alias));
     *reinterpret_cast<TAliasedDouble*>(word) = _mm_cvtsd_f64(_mm_unpackhi_pd(pair, pair));
 }
 
-// The same four attacks side by side: the same float products and comparisons, in two halves (below and
-// right, above and left) so that nothing crosses the halves of a register on the way from the defenders'
-// words, which the pop before often just wrote, to the words written back.
+// The four attacks side by side: the same float products and comparisons, in two halves (below and right,
+// above and left) so that nothing crosses the halves of a register on the way from the defenders' words,
+// which the pop before often just wrote, to the words written back. How a success's word is put together
+// is left to the caller, which may have three-input logic.
+struct TDuel
+{
+    std::uint32_t Defenders[4];
+    __m128i Which;
+    __m128i Low;  // the words below and right
+    __m128i High; // above and left
+    __m128i ForcesLow;
+    __m128i ForcesHigh;
+    __m128i WinsLow;
+    __m128i WinsHigh;
+};
+
+[[gnu::target("avx2"), gnu::always_inline]] inline TDuel
+Duel(const TPops& pops, std::uint64_t attacker, std::uint32_t cell, const TNeighbours& neighbours)
+{
+    std::uint64_t* const cells = pops.Cells;
+    TDuel duel{{cell + TGrowCut::kLanes, cell + neighbours.Offset[1], cell - TGrowCut::kLanes,
+                cell + neighbours.Offset[3]},
+               _mm_add_epi32(_mm_set1_epi32(static_cast<int>(cell)),
+                             _mm_load_si128(reinterpret_cast<const __m128i*>(neighbours.Offset))),
+               {},
+               {},
+               {},
+               {},
+               {},
+               {}};
+    const std::uint32_t* const d = duel.Defenders;
+    duel.Low = _mm_insert_epi64(_mm_cvtsi64_si128(static_cast<long long>(cells[d[0]])),
+                                static_cast<long long>(cells[d[1]]), 1);
+    duel.High = _mm_insert_epi64(_mm_cvtsi64_si128(static_cast<long long>(cells[d[2]])),
+                                 static_cast<long long>(cells[d[3]]), 1);
+    // One shuffle moves each lane's similarity byte (down is byte 4 of a word, right byte 5) to the lane's
+    // low byte and zeroes the rest, so each force is its lane's float zero-extended: below and right take
+    // the attacker's similarities, above and left the defenders' down and right.
+    const __m128i pickOwn = _mm_setr_epi8(4, -1, -1, -1, -1, -1, -1, -1, 5, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i pickTheirs = _mm_setr_epi8(4, -1, -1, -1, -1, -1, -1, -1, 13, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i strengthMask = _mm_set1_epi64x(TGrowCut::kStrengthMask);
+    const __m128i self = _mm_cvtsi64_si128(static_cast<long long>(attacker));
+    // The strength divided as one float, as the plain code does.
+    const __m128 scales = _mm_broadcastss_ps(
+        _mm_div_ss(_mm_castsi128_ps(_mm_and_si128(self, strengthMask)), _mm_set_ss(255.0f)));
+    duel.ForcesLow = _mm_castps_si128(_mm_mul_ps(_mm_cvtepi32_ps(_mm_shuffle_epi8(self, pickOwn)), scales));
+    duel.ForcesHigh =
+        _mm_castps_si128(_mm_mul_ps(_mm_cvtepi32_ps(_mm_shuffle_epi8(duel.High, pickTheirs)), scales));
+    // Both are bit patterns of non-negative floats, below 2^31, so a signed comparison orders them.
+    duel.WinsLow = _mm_cmpgt_epi64(duel.ForcesLow, _mm_and_si128(duel.Low, strengthMask));
+    duel.WinsHigh = _mm_cmpgt_epi64(duel.ForcesHigh, _mm_and_si128(duel.High, strengthMask));
+    return duel;
+}
+
+// Writes the words back straight from the registers' halves, with no shuffle on the way to the next pop's
+// loads, and lists the defenders not queued yet in this step (the queued flag is bit 31, the sign of each
+// word's low half).
+[[gnu::target("avx2"), gnu::always_inline]] inline std::size_t
+Settle(const TPops& pops, std::size_t n, const TDuel& duel, __m128i low, __m128i high)
+{
+    std::uint64_t* const cells = pops.Cells;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(cells + duel.Defenders[0]), low);
+    StoreUpper(cells + duel.Defenders[1], low);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(cells + duel.Defenders[2]), high);
+    StoreUpper(cells + duel.Defenders[3], high);
+    const __m128 fresh =
+        _mm_shuffle_ps(_mm_castsi128_ps(_mm_andnot_si128(duel.Low, duel.WinsLow)),
+                       _mm_castsi128_ps(_mm_andnot_si128(duel.High, duel.WinsHigh)), _MM_SHUFFLE(2, 0, 2, 0));
+    const int mask = _mm_movemask_ps(fresh);
+    const __m128i shuffle = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kCompress.Bytes[mask]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pops.Changed + n), _mm_shuffle_epi8(duel.Which, shuffle));
+    return n + kCompress.Count[mask];
+}
+
 struct TVectorAttacks
 {
     [[gnu::target("avx2")]] std::size_t operator()(const TPops& pops, std::size_t n, std::uint64_t attacker,
-                                                   float scale, const std::uint32_t (&defenders)[4]) const
+                                                   std::uint32_t cell, const TNeighbours& neighbours) const
     {
-        std::uint64_t* const cells = pops.Cells;
-        const __m128i which = _mm_setr_epi32(static_cast<int>(defenders[0]), static_cast<int>(defenders[1]),
-                                             static_cast<int>(defenders[2]), static_cast<int>(defenders[3]));
-        const __m128i low = _mm_insert_epi64(_mm_cvtsi64_si128(static_cast<long long>(cells[defenders[0]])),
-                                             static_cast<long long>(cells[defenders[1]]), 1);
-        const __m128i high = _mm_insert_epi64(_mm_cvtsi64_si128(static_cast<long long>(cells[defenders[2]])),
-                                              static_cast<long long>(cells[defenders[3]]), 1);
-        // Below and right take the attacker's similarities down and right, above and left the defenders'.
-        // Each lands in the low half of its lane; the high half converts to 0.0f, so each force is its
-        // lane's value zero-extended.
-        const __m128i shifts = _mm_set_epi64x(TGrowCut::kRightShift, TGrowCut::kDownShift);
-        const __m128i byte = _mm_set1_epi64x(0xFF);
-        const __m128 scales = _mm_set1_ps(scale);
-        const __m128i forcesLow = _mm_castps_si128(
-            _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(
-                           _mm_srlv_epi64(_mm_set1_epi64x(static_cast<long long>(attacker)), shifts), byte)),
-                       scales));
-        const __m128i forcesHigh = _mm_castps_si128(
-            _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(_mm_srlv_epi64(high, shifts), byte)), scales));
-        // Both are bit patterns of non-negative floats, below 2^31, so a signed comparison orders them.
-        const __m128i strengthMask = _mm_set1_epi64x(TGrowCut::kStrengthMask);
-        const __m128i winsLow = _mm_cmpgt_epi64(forcesLow, _mm_and_si128(low, strengthMask));
-        const __m128i winsHigh = _mm_cmpgt_epi64(forcesHigh, _mm_and_si128(high, strengthMask));
+        const TDuel duel = Duel(pops, attacker, cell, neighbours);
         const __m128i kept = _mm_set1_epi64x(static_cast<long long>(kKept));
         const __m128i brought =
             _mm_set1_epi64x(static_cast<long long>((attacker & kPendingBits) | TGrowCut::kQueued));
-        const __m128i resultLow = _mm_blendv_epi8(
-            low, _mm_or_si128(_mm_or_si128(_mm_and_si128(low, kept), brought), forcesLow), winsLow);
-        const __m128i resultHigh = _mm_blendv_epi8(
-            high, _mm_or_si128(_mm_or_si128(_mm_and_si128(high, kept), brought), forcesHigh), winsHigh);
-        // Straight from the register's halves, with no shuffle on the way to the next pop's loads.
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(cells + defenders[0]), resultLow);
-        StoreUpper(cells + defenders[1], resultLow);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(cells + defenders[2]), resultHigh);
-        StoreUpper(cells + defenders[3], resultHigh);
-        // Only defenders not queued yet in this step join the list; the queued flag is bit 31, the sign of
-        // each word's low half.
-        const __m128 fresh =
-            _mm_shuffle_ps(_mm_castsi128_ps(_mm_andnot_si128(low, winsLow)),
-                           _mm_castsi128_ps(_mm_andnot_si128(high, winsHigh)), _MM_SHUFFLE(2, 0, 2, 0));
-        const int mask = _mm_movemask_ps(fresh);
-        const __m128i shuffle = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kCompress.Bytes[mask]));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(pops.Changed + n), _mm_shuffle_epi8(which, shuffle));
-        return n + kCompress.Count[mask];
+        const __m128i low = _mm_blendv_epi8(
+            duel.Low, _mm_or_si128(_mm_or_si128(_mm_and_si128(duel.Low, kept), brought), duel.ForcesLow),
+            duel.WinsLow);
+        const __m128i high = _mm_blendv_epi8(
+            duel.High, _mm_or_si128(_mm_or_si128(_mm_and_si128(duel.High, kept), brought), duel.ForcesHigh),
+            duel.WinsHigh);
+        return Settle(pops, n, duel, low, high);
+    }
+};
+
+// The same with three-input logic: a success's word and the choice of it take one instruction each, where
+// the blend above costs several.
+struct TWideAttacks
+{
+    [[gnu::target("avx2,avx512f,avx512vl")]] std::size_t operator()(const TPops& pops, std::size_t n,
+                                                                    std::uint64_t attacker,
+                                                                    std::uint32_t cell,
+                                                                    const TNeighbours& neighbours) const
+    {
+        constexpr int kAndOr = 0xEA;  // (a & b) | c
+        constexpr int kSelect = 0xCA; // a ? b : c, bit by bit
+        const TDuel duel = Duel(pops, attacker, cell, neighbours);
+        const __m128i kept = _mm_set1_epi64x(static_cast<long long>(kKept));
+        const __m128i brought =
+            _mm_ternarylogic_epi64(_mm_set1_epi64x(static_cast<long long>(attacker)),
+                                   _mm_set1_epi64x(static_cast<long long>(kPendingBits)),
+                                   _mm_set1_epi64x(static_cast<long long>(TGrowCut::kQueued)), kAndOr);
+        const __m128i wonLow =
+            _mm_ternarylogic_epi64(duel.Low, kept, _mm_or_si128(brought, duel.ForcesLow), kAndOr);
+        const __m128i wonHigh =
+            _mm_ternarylogic_epi64(duel.High, kept, _mm_or_si128(brought, duel.ForcesHigh), kAndOr);
+        return Settle(pops, n, duel, _mm_ternarylogic_epi64(duel.WinsLow, wonLow, duel.Low, kSelect),
+                      _mm_ternarylogic_epi64(duel.WinsHigh, wonHigh, duel.High, kSelect));
     }
 };
 #endif
@@ -332,6 +412,10 @@ template <class TAttack>
     std::size_t activeCount = m_activeCount;
     // From the last lane of a stripe to the first lane of the next one in the same row, and back.
     const std::uint32_t acrossStripes = m_stripe - (kLanes - 1);
+    TNeighbours neighbours[kLanes];
+    for (std::uint32_t lane = 0; lane < kLanes; ++lane)
+        neighbours[lane] = {{kLanes, lane != kLanes - 1 ? 1 : acrossStripes, 0 - kLanes,
+                             lane != 0 ? 0 - 1u : 0 - acrossStripes}};
     const auto stable = [cells](std::uint32_t cell) { return IsStable(cells[cell]); };
     for (int step = 0; step < maxSteps; ++step) {
         std::size_t changedCount = 0;
@@ -358,11 +442,7 @@ template <class TAttack>
             }
             const std::uint64_t attacker = cells[cell];
             cells[cell] = attacker & ~kActive;
-            const std::uint32_t lane = cell % kLanes;
-            const std::uint32_t defenders[4] = {cell + kLanes,
-                                                lane != kLanes - 1 ? cell + 1 : cell + acrossStripes,
-                                                cell - kLanes, lane != 0 ? cell - 1 : cell - acrossStripes};
-            changedCount = attacks(pops, changedCount, attacker, StrengthOf(attacker) / 255.0f, defenders);
+            changedCount = attacks(pops, changedCount, attacker, cell, neighbours[cell % kLanes]);
         }
         if (changedCount == 0)
             break;
@@ -383,8 +463,16 @@ template <class TAttack>
 {
     return Steps(maxSteps, TVectorAttacks{});
 }
+[[gnu::target("avx2,avx512f,avx512vl")]] std::size_t TGrowCut::StepsWide(int maxSteps)
+{
+    return Steps(maxSteps, TWideAttacks{});
+}
 #else
 std::size_t TGrowCut::StepsVector(int maxSteps)
+{
+    return Steps(maxSteps, TPlainAttacks{});
+}
+std::size_t TGrowCut::StepsWide(int maxSteps)
 {
     return Steps(maxSteps, TPlainAttacks{});
 }
@@ -394,10 +482,15 @@ std::size_t TGrowCut::Run(int maxSteps)
 {
 #if defined(__x86_64__)
     static const bool vector = __builtin_cpu_supports("avx2");
+    static const bool wide =
+        vector && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
 #else
     constexpr bool vector = false;
+    constexpr bool wide = false;
 #endif
-    if (vector && m_attacks == TAttacks::Fastest)
+    if (wide && m_attacks == TAttacks::Fastest)
+        return StepsWide(maxSteps);
+    if (vector && m_attacks != TAttacks::Plain)
         return StepsVector(maxSteps);
     return Steps(maxSteps, TPlainAttacks{});
 }

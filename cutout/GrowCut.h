@@ -25,10 +25,12 @@ public:
         int Y = 0;
         std::uint8_t Label = 0;
     };
-    // Which code attacks: the fastest the processor offers, or the plain one (same results, for tests).
+    // Which code attacks: the fastest the processor offers, the two-halves vector code without three-input
+    // logic where the processor has it, or the plain code. All give the same results; tests try each.
     enum class TAttacks
     {
         Fastest,
+        Vector,
         Plain
     };
 
@@ -96,6 +98,11 @@ public:
     static constexpr int kRightShift = 40;
     static constexpr int kLabelShift = 48;
     static constexpr int kPendingShift = 56;
+    // Cells lie in stripes of kLanes columns, row by row inside a stripe, so the neighbours of a cell are
+    // at most one stripe row away (32 lanes measured faster than 8 or 16). Stripes are padded to full
+    // width, and one zero stripe lies before the first and after the last: every neighbour exists in
+    // storage, and those beyond the image are attacked and attack with similarity 0, which never succeeds.
+    static constexpr std::uint32_t kLanes = 32;
 
 private:
     static float StrengthOf(std::uint64_t cell)
@@ -109,11 +116,6 @@ private:
                static_cast<std::uint8_t>(cell >> kPendingShift);
     }
 
-    // Cells lie in stripes of kLanes columns, row by row inside a stripe, so the neighbours of a cell are
-    // at most one stripe row away (32 lanes measured faster than 8 or 16). Stripes are padded to full
-    // width, and one zero stripe lies before the first and after the last: every neighbour exists in
-    // storage, and those beyond the image are attacked and attack with similarity 0, which never succeeds.
-    static constexpr std::uint32_t kLanes = 32;
     std::uint32_t Cell(int x, int y) const
     {
         const auto ux = static_cast<std::uint32_t>(x);
@@ -143,6 +145,7 @@ private:
     void Release();
     template <class TAttack> std::size_t Steps(int maxSteps, const TAttack& attack);
     std::size_t StepsVector(int maxSteps);
+    std::size_t StepsWide(int maxSteps);
 
     TAttacks m_attacks;
     // Whole pages, huge where the system allows: the cells with their guard stripes.

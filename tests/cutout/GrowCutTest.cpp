@@ -428,9 +428,10 @@ TEST(GrowCutTest, MatchesTheRulesWrittenOutOnRandomFields)
                 const int k = kind(random);
                 labels.push_back(k == 0 ? 1 : k == 1 ? 2 : k == 2 ? 6 : k == 3 ? 3 : 0);
             }
-            // The plain attacks on every other field: they must give what the fastest ones give.
-            ExpectTheRules(w, h, greys, labels, 1 + trial % 3,
-                           trial % 2 ? TGrowCut::TAttacks::Plain : TGrowCut::TAttacks::Fastest,
+            // Each way of attacking with each number of steps: they must all give the same.
+            const TGrowCut::TAttacks attacks[] = {TGrowCut::TAttacks::Fastest, TGrowCut::TAttacks::Vector,
+                                                  TGrowCut::TAttacks::Plain};
+            ExpectTheRules(w, h, greys, labels, 1 + trial % 3, attacks[trial / 3 % 3],
                            std::to_string(w) + "x" + std::to_string(h) + " trial " + std::to_string(trial));
         }
 }
@@ -449,7 +450,8 @@ TEST(GrowCutTest, MoreSuccessesInAStepThanCellsFollowTheRules)
             greys.push_back(seed ? 3 * x : 3 * std::max(0, x - 1));
             labels.push_back(seed ? 1 + static_cast<int>(random() % 2) : 0);
         }
-    for (const auto attacks : {TGrowCut::TAttacks::Fastest, TGrowCut::TAttacks::Plain})
+    for (const auto attacks :
+         {TGrowCut::TAttacks::Fastest, TGrowCut::TAttacks::Vector, TGrowCut::TAttacks::Plain})
         ExpectTheRules(w, h, greys, labels, 3, attacks, "checkerboard");
 }
 
