@@ -17,6 +17,9 @@ namespace {
 
 constexpr int kStepsPerSlice = 3;
 constexpr int kSlicesPerRepaint = 8;
+// Commits go to the painter every few slices: each hand-over wakes its thread, which costs more than a
+// small slice's commits.
+constexpr int kSlicesPerHand = 4;
 constexpr auto kRepaintInterval = std::chrono::milliseconds(100);
 // Between repaints pending input is still taken this often, so that Abort and the window answer at once.
 constexpr auto kMessageInterval = std::chrono::milliseconds(40);
@@ -132,16 +135,18 @@ public:
     TCommitPainter(const TCommitPainter&) = delete;
     TCommitPainter& operator=(const TCommitPainter&) = delete;
 
-    // Commits the automaton's active entries into the batch being filled; only the positions are left to
-    // the helper.
+    // Commits the automaton's active entries, appended to the batch being filled; only the positions are
+    // left to the helper.
     void Commit(TGrowCut& growCut)
     {
-        m_filling.Reserve(growCut.ActiveCount());
-        m_filling.Count = growCut.CommitAll(m_filling.Values.get());
+        m_filling.Reserve(m_filling.Count + growCut.ActiveCount());
+        m_filling.Count += growCut.CommitAll(m_filling.Values.get() + m_filling.Count);
     }
     // Starts on the filled batch once the previous one is applied.
     void Hand()
     {
+        if (m_filling.Count == 0)
+            return;
         if (!m_thread.joinable()) {
             if (m_applies)
                 Apply(m_filling);
@@ -166,7 +171,7 @@ public:
     }
 
 private:
-    // Grows only: a batch is as long as the active stack, and fresh pages each slice would be zeroed anew.
+    // Grows only, keeping what it holds: fresh pages each slice would be zeroed anew.
     struct TBatch
     {
         std::unique_ptr<std::uint64_t[]> Values;
@@ -177,7 +182,9 @@ private:
             if (count <= Capacity)
                 return;
             Capacity = std::max(count, Capacity * 2);
-            Values = std::make_unique_for_overwrite<std::uint64_t[]>(Capacity);
+            auto values = std::make_unique_for_overwrite<std::uint64_t[]>(Capacity);
+            std::copy_n(Values.get(), Count, values.get());
+            Values = std::move(values);
         }
     };
 
@@ -374,6 +381,7 @@ TSeparationResult RunSeparation(TMarkedRegion& region, TSeparationRegime regime,
             TCommitPainter painter(region, *growCut, shown, showsGrowth);
             auto timerStart = std::chrono::steady_clock::now();
             int slicesSinceRepaint = 0;
+            int slicesSinceHand = 0;
             std::size_t active = 0;
             do {
                 active = growCut->Run(kStepsPerSlice);
@@ -391,11 +399,15 @@ TSeparationResult RunSeparation(TMarkedRegion& region, TSeparationRegime regime,
                     painter.Finish();
                     pacer.Processed(now);
                 }
-                // Handed after the host's turn: the batch before it had the whole slice to be applied, so
-                // the wait above is short, and this one is shown at the next repaint.
-                painter.Hand();
+                // Handed after the host's turn: the batch before it had its slices' time to be applied, so
+                // the wait above is short, and this one is shown at a later repaint.
+                if (++slicesSinceHand >= kSlicesPerHand) {
+                    painter.Hand();
+                    slicesSinceHand = 0;
+                }
                 aborted = host.AbortRequested();
             } while (active != 0 && !aborted);
+            painter.Hand();
             painter.Finish();
             shown.Flush(host);
 

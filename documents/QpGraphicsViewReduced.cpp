@@ -96,37 +96,37 @@ void TQpGraphicDocumentView::Reduce(const TQpRect& rect, std::uint8_t* reduced, 
     const int cellTop = area.Top / k;
     const int cellRight = (area.Right + k - 1) / k;
     const int cellBottom = (area.Bottom + k - 1) / k;
-    const int cells = cellRight - cellLeft;
-    std::vector<std::uint32_t> sums(static_cast<std::size_t>(cells) * 3);
+    // Each band of k rows is summed down its columns first, a plain loop over bytes that the compiler
+    // vectorises, and only then across each cell's k columns.
+    const int firstX = cellLeft * k;
+    const int endX = std::min(cellRight * k, bounds.Right);
+    const std::size_t values = static_cast<std::size_t>(endX - firstX) * 3;
+    std::vector<std::uint32_t> columns(values);
     for (int cy = cellTop; cy < cellBottom; ++cy) {
-        std::fill(sums.begin(), sums.end(), 0u);
+        std::fill(columns.begin(), columns.end(), 0u);
         const int y0 = cy * k;
         const int y1 = std::min(y0 + k, bounds.Bottom);
         for (int y = y0; y < y1; ++y) {
-            const std::uint8_t* row = pixels->PixelPtr(cellLeft * k, y);
-            std::uint32_t* sum = sums.data();
-            for (int cx = cellLeft; cx < cellRight; ++cx, sum += 3) {
-                const int w = std::min((cx + 1) * k, bounds.Right) - cx * k;
-                std::uint32_t b = 0, g = 0, r = 0;
-                for (int i = 0; i < w; ++i, row += 3) {
-                    b += row[0];
-                    g += row[1];
-                    r += row[2];
-                }
-                sum[0] += b;
-                sum[1] += g;
-                sum[2] += r;
-            }
+            const std::uint8_t* row = pixels->PixelPtr(firstX, y);
+            std::uint32_t* column = columns.data();
+            for (std::size_t i = 0; i < values; ++i)
+                column[i] += row[i];
         }
         std::uint8_t* out = reduced + cy * stride + static_cast<std::ptrdiff_t>(cellLeft) * 3;
-        const std::uint32_t* sum = sums.data();
-        for (int cx = cellLeft; cx < cellRight; ++cx, out += 3, sum += 3) {
+        const std::uint32_t* column = columns.data();
+        for (int cx = cellLeft; cx < cellRight; ++cx, out += 3) {
             const int w = std::min((cx + 1) * k, bounds.Right) - cx * k;
+            std::uint32_t b = 0, g = 0, r = 0;
+            for (int i = 0; i < w; ++i, column += 3) {
+                b += column[0];
+                g += column[1];
+                r += column[2];
+            }
             const std::uint32_t count = static_cast<std::uint32_t>(w) * static_cast<std::uint32_t>(y1 - y0);
             // Both hold blue, green, red in memory.
-            out[0] = static_cast<std::uint8_t>((sum[0] + count / 2) / count);
-            out[1] = static_cast<std::uint8_t>((sum[1] + count / 2) / count);
-            out[2] = static_cast<std::uint8_t>((sum[2] + count / 2) / count);
+            out[0] = static_cast<std::uint8_t>((b + count / 2) / count);
+            out[1] = static_cast<std::uint8_t>((g + count / 2) / count);
+            out[2] = static_cast<std::uint8_t>((r + count / 2) / count);
         }
     }
 }
