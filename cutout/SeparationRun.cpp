@@ -139,6 +139,12 @@ public:
     // left to the helper.
     void Commit(TGrowCut& growCut)
     {
+        // Nobody looks at what changed: the plain commit writes no list.
+        if (!m_applies) {
+            for (std::size_t i = 0, n = growCut.ActiveCount(); i < n; ++i)
+                growCut.Commit(i);
+            return;
+        }
         m_filling.Reserve(m_filling.Count + growCut.ActiveCount());
         m_filling.Count += growCut.CommitAll(m_filling.Values.get() + m_filling.Count);
     }

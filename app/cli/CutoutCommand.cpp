@@ -285,22 +285,26 @@ int Run(const cli::CommandArgs& args)
                          std::to_string(photo.Height) + " photo");
     }
 
-    std::size_t shares[3] = {};
-    TQpPixelMask labels;
-    if (!labels.SetBounds(0, 0, region.Width(), region.Height()))
-        return cli::Fail("not enough memory for the labels");
+    // Counted in two sums rather than an array indexed by the label: long runs of one label would chain
+    // every count through memory.
+    std::size_t objects = 0;
+    std::size_t backgrounds = 0;
+    // The marks are in the region now: their mask, of the same size, takes the labels.
+    TQpPixelMask& labels = marks;
     std::uint8_t* labelValues = labels.ValuePtr(0, 0);
     const auto labelWidth = static_cast<std::size_t>(region.Width());
     ForEachPointInRowBands(region.Width(), region.Height(), [&](int x, int y) {
         const std::uint8_t stored = region.StoredLabel(x, y);
         labelValues[static_cast<std::size_t>(y) * labelWidth + static_cast<std::size_t>(x)] = stored;
-        ++shares[stored <= kLabelBackground ? stored : 0];
+        objects += stored == kLabelObject ? 1 : 0;
+        backgrounds += stored == kLabelBackground ? 1 : 0;
     });
     const double total = static_cast<double>(region.PointCount());
     std::printf(
         "separated %d x %d in %.2f s (%zu slices): object %.1f %%, background %.1f %%, unreached %.1f %%\n",
-        region.Width(), region.Height(), seconds, result.Slices, 100.0 * shares[1] / total,
-        100.0 * shares[2] / total, 100.0 * shares[0] / total);
+        region.Width(), region.Height(), seconds, result.Slices, 100.0 * static_cast<double>(objects) / total,
+        100.0 * static_cast<double>(backgrounds) / total,
+        100.0 * static_cast<double>(region.PointCount() - objects - backgrounds) / total);
 
     if (arguments.Has("labels") && !cli::SaveMaskFile(arguments.Value("labels"), labels, error))
         return cli::Fail(error);
