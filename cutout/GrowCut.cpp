@@ -182,6 +182,26 @@ std::size_t TGrowCut::CommitAll(std::uint64_t* changed)
     return count;
 }
 
+void TGrowCut::LabelColumn(int x, int top, int count, std::uint8_t* labels, bool* boundary) const
+{
+    // Locals throughout: the byte stores could otherwise alias the members.
+    const std::uint64_t* const column = m_cells + Cell(x, 0);
+    // A missing neighbour is the column itself, which never differs.
+    const std::uint64_t* const left = x > 0 ? m_cells + Cell(x - 1, 0) : column;
+    const std::uint64_t* const right = x < m_width - 1 ? m_cells + Cell(x + 1, 0) : column;
+    const int last = m_height - 1;
+    for (int i = 0; i < count; ++i) {
+        const int y = top + i;
+        const std::size_t at = static_cast<std::size_t>(y) * kLanes;
+        const std::uint8_t label = LabelOf(column[at]);
+        const std::uint8_t above = y > 0 ? LabelOf(column[at - kLanes]) : label;
+        const std::uint8_t below = y < last ? LabelOf(column[at + kLanes]) : label;
+        labels[i] = label;
+        boundary[i] = (LabelOf(left[at]) != label) | (LabelOf(right[at]) != label) | (above != label) |
+                      (below != label);
+    }
+}
+
 float TGrowCut::Strength(int x, int y) const
 {
     return StrengthOf(m_cells[Cell(x, y)]);

@@ -277,19 +277,25 @@ void MarkBoundary(TMarkedRegion& region, TGrowCut& growCut, ISeparationHost& hos
             // Tiles of the band: the points lie column by column, the pixels row by row.
             for (int tileTop = 0; tileTop < height; tileTop += kBoundaryTileRows) {
                 const int tileBottom = std::min(height, tileTop + kBoundaryTileRows);
+                const int rows = tileBottom - tileTop;
                 for (int x = bandStart; x < bandEnd; ++x) {
+                    std::uint8_t cells[kBoundaryTileRows];
+                    bool boundary[kBoundaryTileRows];
+                    growCut.LabelColumn(x, tileTop, rows, cells, boundary);
+                    region.SetStoredColumn(x, tileTop, rows, cells);
+                    const TPointRecord* points = &region.Point(x, tileTop);
                     bool any = false;
-                    for (int y = tileTop; y < tileBottom; ++y) {
-                        const std::uint8_t own = region.Label(x, y);
-                        const std::uint8_t cell = growCut.CellLabel(x, y);
-                        region.SetStoredLabel(x, y, cell);
+                    for (int i = 0; i < rows; ++i) {
+                        const std::uint8_t own = points[i].Label;
+                        const std::uint8_t cell = cells[i];
                         std::uint8_t label = own;
                         if (!committed && cell != own)
                             label = static_cast<std::uint8_t>(cell + kGrownOffset);
                         if (label == kLabelGrownObject || label == kLabelGrownBackground)
-                            label = growCut.IsBoundary(x, y) ? kLabelBoundary : kLabelUnmarked;
+                            label = boundary[i] ? kLabelBoundary : kLabelUnmarked;
                         if (label == own)
                             continue;
+                        const int y = tileTop + i;
                         region.SetLabelApart(x, y, label, counts);
                         top = std::min(top, y);
                         bottom = std::max(bottom, y + 1);
