@@ -167,19 +167,38 @@ void TGrowCut::PrepareColumns(int first, int end, std::vector<std::uint32_t>& se
     }
 }
 
-std::size_t TGrowCut::CommitAll(std::uint64_t* changed)
+template <bool List> std::size_t TGrowCut::CommitEntries(std::uint64_t* changed)
 {
+    // The stack's cells lie at random: each is asked for a few entries ahead.
+    constexpr std::size_t kAhead = 16;
+    std::uint64_t* const cells = m_cells;
+    const std::uint32_t* const active = m_active;
+    const std::size_t entries = m_activeCount;
     // About half the entries change, at random: every one is written, and only a change moves on.
     std::size_t count = 0;
-    for (std::size_t i = 0; i < m_activeCount; ++i) {
-        const std::uint32_t index = m_active[i];
-        const std::uint64_t cell = m_cells[index];
+    for (std::size_t i = 0; i < entries; ++i) {
+        if (i + kAhead < entries)
+            __builtin_prefetch(cells + active[i + kAhead], 1);
+        const std::uint32_t index = active[i];
+        const std::uint64_t cell = cells[index];
         const std::uint64_t pending = cell >> kPendingShift;
-        m_cells[index] = (cell & ~(kByte << kLabelShift)) | pending << kLabelShift;
-        changed[count] = index | pending << 32;
-        count += IsStable(cell) ? 0 : 1;
+        cells[index] = (cell & ~(kByte << kLabelShift)) | pending << kLabelShift;
+        if constexpr (List) {
+            changed[count] = index | pending << 32;
+            count += IsStable(cell) ? 0 : 1;
+        }
     }
     return count;
+}
+
+std::size_t TGrowCut::CommitAll(std::uint64_t* changed)
+{
+    return CommitEntries<true>(changed);
+}
+
+void TGrowCut::CommitAll()
+{
+    CommitEntries<false>(nullptr);
 }
 
 void TGrowCut::LabelColumn(int x, int top, int count, std::uint8_t* labels, bool* boundary) const

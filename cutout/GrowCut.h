@@ -64,6 +64,8 @@ public:
     // each entry whose label that changed, as its cell with the new label in bits 32 to 39, in stack
     // order, and returns how many.
     std::size_t CommitAll(std::uint64_t* changed);
+    // The same without the list.
+    void CommitAll();
     // Position and label of a value written by CommitAll. Reads no cell, so another thread may ask while
     // the automaton runs.
     TEntry Committed(std::uint64_t value) const
@@ -146,6 +148,7 @@ private:
     int Bands() const;
     void Release();
     template <class TAttack> std::size_t Steps(int maxSteps, const TAttack& attack);
+    template <bool List> std::size_t CommitEntries(std::uint64_t* changed);
     std::size_t StepsVector(int maxSteps);
     std::size_t StepsWide(int maxSteps);
 

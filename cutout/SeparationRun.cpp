@@ -139,10 +139,9 @@ public:
     // left to the helper.
     void Commit(TGrowCut& growCut)
     {
-        // Nobody looks at what changed: the plain commit writes no list.
+        // Nobody looks at what changed: no list, whose fresh pages would cost more than the commits.
         if (!m_applies) {
-            for (std::size_t i = 0, n = growCut.ActiveCount(); i < n; ++i)
-                growCut.Commit(i);
+            growCut.CommitAll();
             return;
         }
         m_filling.Reserve(m_filling.Count + growCut.ActiveCount());

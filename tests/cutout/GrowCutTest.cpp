@@ -398,8 +398,16 @@ void ExpectTheRules(int w, int h, const std::vector<int>& greys, const std::vect
         const std::size_t expected = reference.Run(steps);
         ASSERT_EQ(growCut.Run(steps), expected) << what << " call " << call;
         const std::vector<TCommitted> rules = reference.CommitAll(expected);
-        if (call % 2 == 0) {
+        if (call % 3 == 0) {
             ASSERT_EQ(CommitAll(growCut, expected), rules) << what;
+        } else if (call % 3 == 1) {
+            // Without the list, the entries end as the rules say.
+            growCut.CommitAll();
+            for (std::size_t i = 0; i < expected; ++i) {
+                const TGrowCut::TEntry e = growCut.Entry(i);
+                ASSERT_EQ((TCommitted{e.X, e.Y, e.Label, rules[i].Changed}), rules[i])
+                    << what << " call " << call;
+            }
         } else {
             // The batch commit names the entries whose label changed, in stack order.
             std::vector<std::uint64_t> values(expected);
