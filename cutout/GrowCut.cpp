@@ -201,25 +201,23 @@ void TGrowCut::CommitAll()
     CommitEntries<false>(nullptr);
 }
 
-void TGrowCut::LabelRow(int first, int y, int count, std::uint8_t* labels, bool* boundary) const
+void TGrowCut::LabelColumn(int x, int top, int count, std::uint8_t* labels, bool* boundary) const
 {
     // Locals throughout: the byte stores could otherwise alias the members.
-    const std::uint64_t* const row = m_cells + Cell(first, y);
-    const bool hasAbove = y > 0;
-    const bool hasBelow = y < m_height - 1;
-    // The row's labels with those left and right of it; a missing neighbour repeats its point, which
-    // never differs.
-    std::uint8_t line[kLanes + 2];
-    for (int i = 0; i < count; ++i)
-        line[i + 1] = LabelOf(row[i]);
-    line[0] = first > 0 ? LabelOf(m_cells[Cell(first - 1, y)]) : line[1];
-    line[count + 1] = first + count < m_width ? LabelOf(m_cells[Cell(first + count, y)]) : line[count];
+    const std::uint64_t* const column = m_cells + Cell(x, 0);
+    // A missing neighbour is the column itself, which never differs.
+    const std::uint64_t* const left = x > 0 ? m_cells + Cell(x - 1, 0) : column;
+    const std::uint64_t* const right = x < m_width - 1 ? m_cells + Cell(x + 1, 0) : column;
+    const int last = m_height - 1;
     for (int i = 0; i < count; ++i) {
-        const std::uint8_t label = line[i + 1];
-        const std::uint8_t above = hasAbove ? LabelOf(row[i - static_cast<int>(kLanes)]) : label;
-        const std::uint8_t below = hasBelow ? LabelOf(row[i + static_cast<int>(kLanes)]) : label;
+        const int y = top + i;
+        const std::size_t at = static_cast<std::size_t>(y) * kLanes;
+        const std::uint8_t label = LabelOf(column[at]);
+        const std::uint8_t above = y > 0 ? LabelOf(column[at - kLanes]) : label;
+        const std::uint8_t below = y < last ? LabelOf(column[at + kLanes]) : label;
         labels[i] = label;
-        boundary[i] = (line[i] != label) | (line[i + 2] != label) | (above != label) | (below != label);
+        boundary[i] = (LabelOf(left[at]) != label) | (LabelOf(right[at]) != label) | (above != label) |
+                      (below != label);
     }
 }
 

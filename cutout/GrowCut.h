@@ -76,9 +76,8 @@ public:
     }
     // True when an existing 4-neighbour carries a different cell label.
     bool IsBoundary(int x, int y) const { return IsBoundaryCell(Cell(x, y), x, y); }
-    // CellLabel and IsBoundary for `count` points of row y from column `first` on, in one pass; the points
-    // lie in one stripe of kLanes columns, where the cells of a row are side by side.
-    void LabelRow(int first, int y, int count, std::uint8_t* labels, bool* boundary) const;
+    // CellLabel and IsBoundary for `count` points of column x from row `top` on, in one pass.
+    void LabelColumn(int x, int top, int count, std::uint8_t* labels, bool* boundary) const;
     // For a caller that has stored every cell's label in a pass of its own: freeing then stores nothing.
     void LeaveLabelsStored() { m_region = nullptr; }
 

@@ -113,6 +113,13 @@ public:
     std::uint8_t Label(int x, int y) const { return m_points[Index(x, y)].Label; }
     std::uint8_t StoredLabel(int x, int y) const { return m_points[Index(x, y)].StoredLabel; }
     void SetStoredLabel(int x, int y, std::uint8_t value) { m_points[Index(x, y)].StoredLabel = value; }
+    // Stored labels of column x from row `top` on, one per value.
+    void SetStoredColumn(int x, int top, int count, const std::uint8_t* values)
+    {
+        TPointRecord* points = &m_points[Index(x, top)];
+        for (int i = 0; i < count; ++i)
+            points[i].StoredLabel = values[i];
+    }
     const TPointRecord& Point(int x, int y) const { return m_points[Index(x, y)]; }
     // Asks for the point's record and pixel ahead of a SetLabel.
     void Prefetch(int x, int y) const

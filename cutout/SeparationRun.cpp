@@ -29,9 +29,6 @@ constexpr std::uint8_t kGrownOffset = kLabelGrownObject - kLabelObject;
 constexpr int kBoundaryGroupColumns = 512;
 constexpr int kBoundaryBandColumns = 64;
 constexpr int kBoundaryTileRows = 64;
-static_assert(kBoundaryGroupColumns % kBoundaryBandColumns == 0 &&
-                  kBoundaryBandColumns % TGrowCut::kLanes == 0,
-              "the boundary pass's bands start on stripes");
 
 // Which 64 x 64 tiles hold changed points: a growing front is a thin ring, and its bounding box would
 // make every repaint redraw the whole inside.
@@ -276,34 +273,36 @@ void MarkBoundary(TMarkedRegion& region, TGrowCut& growCut, ISeparationHost& hos
             int right = bandStart;
             int top = height;
             int bottom = 0;
-            // Tiles of the band, stripe by stripe and row by row inside: the cells of a stripe's row lie
-            // side by side, and the tile's points, column by column, stay in the cache meanwhile.
+            // Tiles of the band: the points lie column by column, the pixels row by row.
             for (int tileTop = 0; tileTop < height; tileTop += kBoundaryTileRows) {
                 const int tileBottom = std::min(height, tileTop + kBoundaryTileRows);
-                for (int stripe = bandStart; stripe < bandEnd; stripe += static_cast<int>(TGrowCut::kLanes)) {
-                    const int lanes = std::min(bandEnd, stripe + static_cast<int>(TGrowCut::kLanes)) - stripe;
-                    for (int y = tileTop; y < tileBottom; ++y) {
-                        std::uint8_t cells[TGrowCut::kLanes];
-                        bool boundary[TGrowCut::kLanes];
-                        growCut.LabelRow(stripe, y, lanes, cells, boundary);
-                        for (int lane = 0; lane < lanes; ++lane) {
-                            const int x = stripe + lane;
-                            const std::uint8_t own = region.Label(x, y);
-                            const std::uint8_t cell = cells[lane];
-                            region.SetStoredLabel(x, y, cell);
-                            std::uint8_t label = own;
-                            if (!committed && cell != own)
-                                label = static_cast<std::uint8_t>(cell + kGrownOffset);
-                            if (label == kLabelGrownObject || label == kLabelGrownBackground)
-                                label = boundary[lane] ? kLabelBoundary : kLabelUnmarked;
-                            if (label == own)
-                                continue;
-                            region.SetLabelApart(x, y, label, counts);
-                            left = std::min(left, x);
-                            right = std::max(right, x + 1);
-                            top = std::min(top, y);
-                            bottom = std::max(bottom, y + 1);
-                        }
+                const int rows = tileBottom - tileTop;
+                for (int x = bandStart; x < bandEnd; ++x) {
+                    std::uint8_t cells[kBoundaryTileRows];
+                    bool boundary[kBoundaryTileRows];
+                    growCut.LabelColumn(x, tileTop, rows, cells, boundary);
+                    region.SetStoredColumn(x, tileTop, rows, cells);
+                    const TPointRecord* points = &region.Point(x, tileTop);
+                    bool any = false;
+                    for (int i = 0; i < rows; ++i) {
+                        const std::uint8_t own = points[i].Label;
+                        const std::uint8_t cell = cells[i];
+                        std::uint8_t label = own;
+                        if (!committed && cell != own)
+                            label = static_cast<std::uint8_t>(cell + kGrownOffset);
+                        if (label == kLabelGrownObject || label == kLabelGrownBackground)
+                            label = boundary[i] ? kLabelBoundary : kLabelUnmarked;
+                        if (label == own)
+                            continue;
+                        const int y = tileTop + i;
+                        region.SetLabelApart(x, y, label, counts);
+                        top = std::min(top, y);
+                        bottom = std::max(bottom, y + 1);
+                        any = true;
+                    }
+                    if (any) {
+                        left = std::min(left, x);
+                        right = std::max(right, x + 1);
                     }
                 }
             }

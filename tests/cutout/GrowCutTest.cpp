@@ -245,15 +245,15 @@ TEST(GrowCutTest, BoundaryLooksAtExistingNeighboursOnly)
     EXPECT_TRUE(growCut.IsBoundary(2, 0));
     EXPECT_TRUE(growCut.IsBoundary(1, 1));
     EXPECT_FALSE(growCut.IsBoundary(1, 0));
-    // The row pass says the same, from any column on.
-    for (int y = 0; y < 3; ++y)
-        for (int first = 0; first < 3; ++first) {
+    // The column pass says the same, from any row on.
+    for (int x = 0; x < 3; ++x)
+        for (int top = 0; top < 3; ++top) {
             std::uint8_t labels[3];
             bool boundary[3];
-            growCut.LabelRow(first, y, 3 - first, labels, boundary);
-            for (int x = first; x < 3; ++x) {
-                EXPECT_EQ(labels[x - first], growCut.CellLabel(x, y)) << x << "," << y;
-                EXPECT_EQ(boundary[x - first], growCut.IsBoundary(x, y)) << x << "," << y;
+            growCut.LabelColumn(x, top, 3 - top, labels, boundary);
+            for (int y = top; y < 3; ++y) {
+                EXPECT_EQ(labels[y - top], growCut.CellLabel(x, y)) << x << "," << y;
+                EXPECT_EQ(boundary[y - top], growCut.IsBoundary(x, y)) << x << "," << y;
             }
         }
 }
