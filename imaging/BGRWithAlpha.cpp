@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QImageReader>
+#include <QRect>
 #include <png.h>
 
 #include <algorithm>
@@ -129,17 +130,20 @@ bool TBGRWithAlpha::LoadCutout(const std::filesystem::path& folder, const std::s
         m_height = height;
 
         QImageReader reader(QString::fromStdString((folder / (name + ".jpg")).string()));
-        // Only the part that overlaps the matte is used, so a larger picture is not worth decoding.
+        // A picture that does not match its matte is copied only where the two overlap, and only that part
+        // is decoded: a header that claims a huge picture costs no more than the matte.
+        const int mx = m_alpha->MarginX();
+        const int my = m_alpha->MarginY();
         const QSize size = reader.size();
+        const QRect overlap(0, 0, std::min(size.width(), width - mx), std::min(size.height(), height - my));
         if (size.isValid() && size.width() <= TAlphaChanal::kMaxSide &&
-            size.height() <= TAlphaChanal::kMaxSide) {
+            size.height() <= TAlphaChanal::kMaxSide && !overlap.isEmpty()) {
+            if (overlap.size() != size)
+                reader.setClipRect(overlap);
             reader.setAllocationLimit(1024);
             QImage image = reader.read();
             if (!image.isNull()) {
                 image = image.convertToFormat(QImage::Format_RGB888);
-                // A picture that does not match its matte is copied only where the two overlap.
-                const int mx = m_alpha->MarginX();
-                const int my = m_alpha->MarginY();
                 const int copyWidth = std::min(image.width(), width - mx);
                 const int copyHeight = std::min(image.height(), height - my);
                 for (int y = 0; y < copyHeight; ++y) {
