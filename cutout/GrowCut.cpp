@@ -327,12 +327,12 @@ struct TDuel
 {
     std::uint32_t Defenders[4];
     __m128i Which;
-    __m128i Low;  // the words below and right
-    __m128i High; // above and left
-    __m128i ForcesLow;
-    __m128i ForcesHigh;
-    __m128i WinsLow;
-    __m128i WinsHigh;
+    __m128i Low{};  // the words below and right
+    __m128i High{}; // above and left
+    __m128i ForcesLow{};
+    __m128i ForcesHigh{};
+    __m128i WinsLow{};
+    __m128i WinsHigh{};
 };
 
 [[gnu::target("avx2"), gnu::always_inline]] inline TDuel
@@ -342,13 +342,7 @@ Duel(const TPops& pops, std::uint64_t attacker, std::uint32_t cell, const TNeigh
     TDuel duel{{cell + TGrowCut::kLanes, cell + neighbours.Offset[1], cell - TGrowCut::kLanes,
                 cell + neighbours.Offset[3]},
                _mm_add_epi32(_mm_set1_epi32(static_cast<int>(cell)),
-                             _mm_load_si128(reinterpret_cast<const __m128i*>(neighbours.Offset))),
-               {},
-               {},
-               {},
-               {},
-               {},
-               {}};
+                             _mm_load_si128(reinterpret_cast<const __m128i*>(neighbours.Offset)))};
     const std::uint32_t* const d = duel.Defenders;
     duel.Low = _mm_insert_epi64(_mm_cvtsi64_si128(static_cast<long long>(cells[d[0]])),
                                 static_cast<long long>(cells[d[1]]), 1);

@@ -150,11 +150,11 @@ public:
     // Starts on the filled batch once the previous one is applied.
     void Hand()
     {
+        // Also the way out for a painter that does not apply: it never fills a batch.
         if (m_filling.Count == 0)
             return;
         if (!m_thread.joinable()) {
-            if (m_applies)
-                Apply(m_filling);
+            Apply(m_filling);
             m_filling.Count = 0;
             return;
         }
